@@ -1,0 +1,170 @@
+#include "ImageRecord.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "EngineStatus.h"
+
+namespace hvengine {
+
+namespace {
+constexpr uint32_t kRowAlignment = 64;
+constexpr uint32_t kMaxSide = 1u << 20;
+
+uint32_t strideFor(uint32_t layout, uint32_t width)
+{
+    const uint64_t bytes = uint64_t(width) * bytesPerSample(layout);
+    return uint32_t((bytes + kRowAlignment - 1) / kRowAlignment * kRowAlignment);
+}
+
+void setPlanes(HVPImage *image, uint8_t *base, uint32_t layout, uint32_t stride, uint32_t height)
+{
+    const int planes = planeCount(layout);
+    const size_t planeBytes = size_t(stride) * height;
+    image->type = layout;
+    image->channels = planes;
+    image->stride = stride;
+    image->plane0 = base;
+    image->plane1 = planes > 1 ? base + planeBytes : nullptr;
+    image->plane2 = planes > 2 ? base + 2 * planeBytes : nullptr;
+}
+} // namespace
+
+bool isKnownLayout(uint32_t layout)
+{
+    switch (layout) {
+    case HVP_LAYOUT_MASK8:
+    case HVP_LAYOUT_RGB8:
+    case HVP_LAYOUT_MASK16:
+    case HVP_LAYOUT_RGB16:
+        return true;
+    default:
+        return false;
+    }
+}
+
+uint32_t layoutLike(uint32_t layout, const HVPImage *like)
+{
+    const uint32_t base = layout & ~uint32_t(HVP_LAYOUT_16BIT_FLAG);
+    return like && is16Bit(like) ? (base | HVP_LAYOUT_16BIT_FLAG) : base;
+}
+
+int32_t checkInput(const HVPImage *image, const char *what)
+{
+    if (!image)
+        return fail(BadArgument, "%s: no image record", what);
+    if (!isKnownLayout(image->type))
+        return fail(BadArgument, "%s: unknown pixel layout %u", what, image->type);
+    if (image->width == 0 || image->height == 0)
+        return fail(BadArgument, "%s: empty image (%ux%u)", what, image->width, image->height);
+    if (image->channels != planeCount(image->type))
+        return fail(BadArgument, "%s: %d channels do not fit layout %u", what, image->channels, image->type);
+    for (int p = 0; p < planeCount(image->type); ++p)
+        if (!planeOf(image, p))
+            return fail(BadArgument, "%s: plane %d missing", what, p);
+    if (uint64_t(image->stride) < uint64_t(image->width) * bytesPerSample(image->type))
+        return fail(BadArgument, "%s: row stride %u shorter than a row", what, image->stride);
+    return Ok;
+}
+
+int32_t allocate(HVPImage *image, uint32_t layout, uint32_t width, uint32_t height)
+{
+    if (!image)
+        return fail(BadArgument, "no destination record");
+    if (!isKnownLayout(layout))
+        return fail(BadArgument, "unknown pixel layout %u", layout);
+    if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide)
+        return fail(BadArgument, "image size %ux%u out of range", width, height);
+
+    if (image->ownership == HVP_OWNER_CALLER) {
+        if (image->type != layout || image->width != width || image->height != height)
+            return fail(BadArgument, "destination is %ux%u layout %u, needs %ux%u layout %u", image->width,
+                        image->height, image->type, width, height, layout);
+        return checkInput(image, "destination");
+    }
+    if (image->ownership == HVP_OWNER_ENGINE && image->type == layout && image->width == width &&
+        image->height == height && image->reserved)
+        return Ok;
+    if (image->ownership != HVP_OWNER_EMPTY && image->ownership != HVP_OWNER_ENGINE)
+        return fail(BadArgument, "destination ownership %d unknown", image->ownership);
+
+    release(image);
+    const uint32_t stride = strideFor(layout, width);
+    const uint64_t bytes = uint64_t(stride) * height * planeCount(layout);
+    void *base = nullptr;
+    if (posix_memalign(&base, kRowAlignment, size_t(bytes)) != 0 || !base)
+        return fail(OutOfMemory, "out of memory for a %ux%u image (%llu bytes)", width, height,
+                    static_cast<unsigned long long>(bytes));
+    image->reserved = base;
+    image->ownership = HVP_OWNER_ENGINE;
+    image->width = width;
+    image->height = height;
+    setPlanes(image, static_cast<uint8_t *>(base), layout, stride, height);
+    return Ok;
+}
+
+void release(HVPImage *image)
+{
+    if (!image || image->ownership != HVP_OWNER_ENGINE)
+        return;
+    std::free(image->reserved);
+    image->reserved = nullptr;
+    image->plane0 = image->plane1 = image->plane2 = nullptr;
+    image->stride = 0;
+    image->width = image->height = 0;
+    image->ownership = HVP_OWNER_EMPTY;
+}
+
+int32_t prepareOutput(const HVPImage *input, HVPImage *output, uint32_t layout)
+{
+    if (!output)
+        return fail(BadArgument, "no output record");
+    const int32_t code = allocate(output, layout, input->width, input->height);
+    if (code != Ok)
+        return code;
+    if (output != input) {
+        output->parent = input->parent == input ? const_cast<HVPImage *>(input) : input->parent;
+        output->decimation = input->decimation;
+        output->roiX = input->roiX;
+        output->roiY = input->roiY;
+        output->roiWidth = input->roiWidth;
+        output->roiHeight = input->roiHeight;
+    }
+    return Ok;
+}
+
+ScratchImage::ScratchImage()
+{
+    std::memset(&m_image, 0, sizeof m_image);
+    m_image.parent = &m_image;
+}
+
+ScratchImage::~ScratchImage()
+{
+    release(&m_image);
+}
+
+int32_t ScratchImage::moveInto(HVPImage *destination)
+{
+    if (destination->ownership == HVP_OWNER_CALLER) {
+        const int32_t code = allocate(destination, m_image.type, m_image.width, m_image.height);
+        if (code != Ok)
+            return code;
+        const size_t rowBytes = size_t(m_image.width) * bytesPerSample(m_image.type);
+        for (int p = 0; p < planeCount(m_image.type); ++p)
+            for (uint32_t y = 0; y < m_image.height; ++y)
+                std::memcpy(rowOf<uint8_t>(destination, p, y), rowOf<uint8_t>(&m_image, p, y), rowBytes);
+        return Ok;
+    }
+    release(destination);
+    destination->reserved = m_image.reserved;
+    destination->ownership = HVP_OWNER_ENGINE;
+    destination->width = m_image.width;
+    destination->height = m_image.height;
+    setPlanes(destination, m_image.plane0, m_image.type, m_image.stride, m_image.height);
+    m_image.reserved = nullptr;
+    m_image.ownership = HVP_OWNER_EMPTY;
+    return Ok;
+}
+
+} // namespace hvengine
