@@ -7,6 +7,7 @@
 
 #include <QImage>
 
+#include "EffectTestRecords.h"
 #include "HVEffectInterface.h"
 
 namespace {
@@ -17,20 +18,11 @@ class PixelImage
 public:
     PixelImage(uint32_t layout, uint32_t width, uint32_t height, uint16_t fill)
     {
-        const int planes = (layout & ~uint32_t(HVP_LAYOUT_16BIT_FLAG)) == HVP_LAYOUT_RGB8 ? 3 : 1;
+        EffectTestRecords::setWholeImage(record, layout, width, height);
+        const int planes = record.channels;
         const uint32_t bytes = (layout & HVP_LAYOUT_16BIT_FLAG) ? 2 : 1;
         m_samples.assign(size_t(width) * height * bytes * planes, 0);
-        std::memset(&record, 0, sizeof record);
-        record.type = layout;
-        record.channels = planes;
         record.stride = width * bytes;
-        record.width = width;
-        record.height = height;
-        record.parent = &record;
-        record.decimation = 1;
-        record.roiWidth = width;
-        record.roiHeight = height;
-        record.ownership = HVP_OWNER_CALLER;
         uint8_t *plane = m_samples.data();
         record.plane0 = plane;
         record.plane1 = planes == 3 ? plane + size_t(record.stride) * height : nullptr;
