@@ -154,7 +154,9 @@ int32_t RegionCopy::run(const HVPImage *source, const Region &r, HVPImage *desti
             return code;
         copyPixels(source, r, destination);
     }
-    setRegionBlock(source, r, destination);
+    // Caller-owned planes keep the description their owner gave them; it may outlive the source.
+    if (!callerOwned)
+        setRegionBlock(source, r, destination);
     if (!aliased)
         rememberSource(destination, source);
     return Ok;

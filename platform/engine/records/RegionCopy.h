@@ -16,8 +16,9 @@ namespace hvengine {
 // - Precision: a caller-owned destination keeps its own (8 or 16 bit, same plane count as the
 //   source), so engine output can be written back into 16-bit hand-off planes or an 8-bit
 //   buffer; any other destination takes the source's.
-// - The destination's region block is the region, in the pixels of the source's whole image
-//   when the source is itself a region; its parent is that whole image.
+// - An engine-filled destination's region block is the region, in the pixels of the source's
+//   whole image when the source is itself a region; its parent is that whole image. Caller-owned
+//   planes keep the parent and region block their owner gave them.
 class RegionCopy
 {
 public:
