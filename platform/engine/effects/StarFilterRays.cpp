@@ -126,7 +126,7 @@ bool StarFilterRays::prepare(const std::vector<StarLight> &lights, Progress &pro
         from, to);
 }
 
-template <bool Rainbow>
+template <bool Rainbow, bool AlongX>
 void StarFilterRays::walk(const Direction &d, const Line &line, int64_t uFirst, int64_t uLast,
                           StarFilterBand &band) const
 {
@@ -252,22 +252,23 @@ void StarFilterRays::walk(const Direction &d, const Line &line, int64_t uFirst, 
             }
             const float far = float(f), near = 1.0f - far;
             // The pixel pair across the line: rows a0, a0 + 1 (along x) or columns (along y).
-            const int64_t row = d.alongX ? a0 - y0 : u - y0;
-            const int64_t col = d.alongX ? u : a0;
-            const int64_t stepAcross = d.alongX ? width : 1;
-            const bool firstIn = d.alongX ? (row >= 0 && row < rows) : (col >= 0 && col < width);
-            const bool secondIn = far > 0.0f && (d.alongX ? (row + 1 >= 0 && row + 1 < rows) : (col + 1 >= 0 && col + 1 < width));
+            const int64_t row = AlongX ? a0 - y0 : u - y0;
+            const int64_t col = AlongX ? u : a0;
+            constexpr int64_t one = 1;
+            const int64_t stepAcross = AlongX ? width : one;
+            const bool firstIn = AlongX ? (row >= 0 && row < rows) : (col >= 0 && col < width);
+            const bool secondIn = AlongX ? (row + 1 >= 0 && row + 1 < rows) : (col + 1 < width && col + 1 >= 0);
             const int64_t at = row * width + col;
-            for (int c = 0; c < 3; ++c) {
-                if (firstIn)
+            if (firstIn) {
+                for (int c = 0; c < 3; ++c)
                     planes[c][at] += out[c] * near;
-                if (secondIn)
-                    planes[c][at + stepAcross] += out[c] * far;
-            }
-            if (firstIn)
                 band.touch(row, col);
-            if (secondIn)
-                band.touch(d.alongX ? row + 1 : row, d.alongX ? col : col + 1);
+            }
+            if (secondIn) {
+                for (int c = 0; c < 3; ++c)
+                    planes[c][at + stepAcross] += out[c] * far;
+                band.touch(AlongX ? row + 1 : row, AlongX ? col : col + 1);
+            }
             if (u >= last)
                 return;
             advance();
@@ -366,9 +367,9 @@ void StarFilterRays::renderDirection(const Direction &d, StarFilterBand &band) c
         if (uFirst > uLast)
             continue;
         if (rainbow)
-            walk<true>(d, line, uFirst, uLast, band);
+            d.alongX ? walk<true, true>(d, line, uFirst, uLast, band) : walk<true, false>(d, line, uFirst, uLast, band);
         else
-            walk<false>(d, line, uFirst, uLast, band);
+            d.alongX ? walk<false, true>(d, line, uFirst, uLast, band) : walk<false, false>(d, line, uFirst, uLast, band);
     }
 }
 

@@ -59,7 +59,7 @@ private:
 
     void addRay(double angle, double length, double amplitude);
     void fillLines(Direction &d, const std::vector<StarLight> &lights) const;
-    template <bool Rainbow>
+    template <bool Rainbow, bool AlongX>
     void walk(const Direction &d, const Line &line, int64_t uFirst, int64_t uLast, StarFilterBand &band) const;
     void renderDirection(const Direction &d, StarFilterBand &band) const;
 
