@@ -1,8 +1,8 @@
 // The editor program's exit codes, seen from outside as a user or the host sees them.
 
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QtTest>
+
+#include "HvEditorProcessRun.h"
 
 class tst_HvEditorProcess : public QObject
 {
@@ -28,19 +28,11 @@ void tst_HvEditorProcess::failuresEndWithMinusOne()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, message);
-    QTemporaryDir home;
-    QProcess editor;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HV_DIALOGS"), QStringLiteral("auto"));
-    environment.insert(QStringLiteral("HOME"), home.path());
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
-    editor.setProcessEnvironment(environment);
-    editor.start(qEnvironmentVariable("HV_BIN_DIR") + QStringLiteral("/hvglinteffects_x64"), arguments);
-    QVERIFY(editor.waitForFinished(60000));
-    QCOMPARE(editor.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(editor.exitCode(), 255); // -1 as a process exit code
-    const QString errors = QString::fromLocal8Bit(editor.readAllStandardError());
-    QVERIFY2(errors.contains(message), qPrintable(errors));
+    const HvEditorProcessRun run =
+        HvEditorProcessRun::run(qEnvironmentVariable("HV_BIN_DIR") + QStringLiteral("/hvglinteffects_x64"), arguments);
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 255); // -1 as a process exit code
+    QVERIFY2(run.errors.contains(message), qPrintable(run.errors));
 }
 
 QTEST_GUILESS_MAIN(tst_HvEditorProcess)

@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "HvEditorProcessRun.h"
+
 class tst_HvInstall : public QObject
 {
     Q_OBJECT
@@ -77,21 +79,13 @@ void tst_HvInstall::desktopEntryStartsTheProgram()
 
 void tst_HvInstall::installedProgramFindsItsLibraries()
 {
-    QTemporaryDir home;
-    QProcess editor;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HV_DIALOGS"), QStringLiteral("auto"));
-    environment.insert(QStringLiteral("HOME"), home.path());
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
-    environment.remove(QStringLiteral("LD_LIBRARY_PATH"));
-    editor.setProcessEnvironment(environment);
-    editor.start(file(QStringLiteral("bin/hvglinteffects_x64")),
-                 {QStringLiteral("/usr/share/doc/libsixel-examples/examples/images/pngsuite/corrupted/xs1n0g01.png")});
-    QVERIFY(editor.waitForFinished(60000));
-    QCOMPARE(editor.exitCode(), 255);
+    const HvEditorProcessRun run = HvEditorProcessRun::run(
+        file(QStringLiteral("bin/hvglinteffects_x64")),
+        {QStringLiteral("/usr/share/doc/libsixel-examples/examples/images/pngsuite/corrupted/xs1n0g01.png")});
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 255);
     // Error 2004 comes from inside hvImageIO: the library was found beside the program.
-    const QByteArray errors = editor.readAllStandardError();
-    QVERIFY2(errors.contains("Cannot Load Image - Error Code: 2004"), errors.constData());
+    QVERIFY2(run.errors.contains(QStringLiteral("Cannot Load Image - Error Code: 2004")), qPrintable(run.errors));
 }
 
 QTEST_GUILESS_MAIN(tst_HvInstall)

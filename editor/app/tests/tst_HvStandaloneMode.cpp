@@ -112,10 +112,7 @@ void tst_HvStandaloneMode::okKeepsEveryPixelAndProperty()
     QFETCH(HvImageFileFormat, format);
     QFETCH(int, channels);
     QFETCH(int, bits);
-    HvRasterImage image = pattern(33, 21, channels, bits);
-    image.metadata.format = format;
-    if (channels >= 3)
-        image.metadata.iccProfile = sampleProfile();
+    const HvRasterImage image = patternFor(format, 33, 21, channels, bits);
     const QString path = m_dir.filePath(format == HvImageFileFormat::Png ? "photo.png" : "photo.tif");
     HvImageFile::write(image, path.toStdString());
     // Dated back, so the save that OK makes shows.

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <memory>
 #include <vector>
 
 #include "HvDisplayImage.h"
@@ -27,6 +28,11 @@ struct Planes {
         }
     }
     uint8_t *plane(int c) { return reinterpret_cast<uint8_t *>(data[c].data()); }
+    std::unique_ptr<MyMainWindow> window(int imageTypeCode, const HvFilterSettings *settings = nullptr)
+    {
+        return std::make_unique<MyMainWindow>(plane(0), plane(1), plane(2), rowBytes, width, height, imageTypeCode,
+                                              settings);
+    }
 };
 
 HvFilterSettings settingsNamed(const char *name)
@@ -58,8 +64,8 @@ void tst_MyMainWindow::okKeepsPlanesAndSettings()
     Planes planes;
     const Planes original;
     const HvFilterSettings settings = settingsNamed("Filter - Star Filter");
-    MyMainWindow window(planes.plane(0), planes.plane(1), planes.plane(2), Planes::rowBytes, Planes::width,
-                        Planes::height, 33, &settings);
+    const auto owner = planes.window(33, &settings);
+    MyMainWindow &window = *owner;
     QCOMPARE(window.errorCode(), -1);
     window.show();
     QVERIFY(window.doPreProcessing(1));
@@ -75,8 +81,8 @@ void tst_MyMainWindow::okKeepsPlanesAndSettings()
 void tst_MyMainWindow::cancelEndsWithOne()
 {
     Planes planes;
-    MyMainWindow window(planes.plane(0), planes.plane(1), planes.plane(2), Planes::rowBytes, Planes::width,
-                        Planes::height, 1, nullptr);
+    const auto owner = planes.window(1);
+    MyMainWindow &window = *owner;
     window.show();
     QVERIFY(window.doPreProcessing(1));
     window.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel)->click();
@@ -87,8 +93,8 @@ void tst_MyMainWindow::cancelEndsWithOne()
 void tst_MyMainWindow::onlyOkAndCancelCloseTheWindow()
 {
     Planes planes;
-    MyMainWindow window(planes.plane(0), planes.plane(1), planes.plane(2), Planes::rowBytes, Planes::width,
-                        Planes::height, 1, nullptr);
+    const auto owner = planes.window(1);
+    MyMainWindow &window = *owner;
     window.show();
     QVERIFY(window.doPreProcessing(1));
     QVERIFY(!window.close());
@@ -109,8 +115,8 @@ void tst_MyMainWindow::refusesAStartWithoutAnImage()
 void tst_MyMainWindow::showsThePlanes()
 {
     Planes planes;
-    MyMainWindow window(planes.plane(0), planes.plane(1), planes.plane(2), Planes::rowBytes, Planes::width,
-                        Planes::height, 1, nullptr);
+    const auto owner = planes.window(1);
+    MyMainWindow &window = *owner;
     const QImage shown = window.imageView()->image();
     QCOMPARE(shown.size(), QSize(Planes::width, Planes::height));
     // Second row, third pixel: sample index 8 + 2 of each plane, shown as sample >> 7.
