@@ -2,26 +2,23 @@
 
 #include "HvSharedFolder.h"
 
+#include <QDir>
+
 HvTestEnvironment::HvTestEnvironment()
-    : m_oldTmp(qgetenv("TMP"))
-    , m_oldUser(qgetenv("USERNAME"))
-    , m_hadTmp(qEnvironmentVariableIsSet("TMP"))
-    , m_hadUser(qEnvironmentVariableIsSet("USERNAME"))
 {
-    qputenv("TMP", m_dir.path().toLocal8Bit());
-    qputenv("USERNAME", "hvtester");
+    set("TMP", m_dir.path().toLocal8Bit());
+    set("USERNAME", "hvtester");
+    unset("HVTRACE");
 }
 
 HvTestEnvironment::~HvTestEnvironment()
 {
-    if (m_hadTmp)
-        qputenv("TMP", m_oldTmp);
-    else
-        qunsetenv("TMP");
-    if (m_hadUser)
-        qputenv("USERNAME", m_oldUser);
-    else
-        qunsetenv("USERNAME");
+    for (auto it = m_saved.crbegin(); it != m_saved.crend(); ++it) {
+        if (it->wasSet)
+            qputenv(it->name.constData(), it->value);
+        else
+            qunsetenv(it->name.constData());
+    }
 }
 
 QString HvTestEnvironment::baseFolder()
@@ -32,4 +29,31 @@ QString HvTestEnvironment::baseFolder()
 QString HvTestEnvironment::segmentFolder()
 {
     return QString::fromStdString(HvSharedFolder::segmentFolder());
+}
+
+QString HvTestEnvironment::enableFileTrace()
+{
+    const QString home = m_dir.path() + "/home";
+    QDir().mkpath(home + "/Documents");
+    set("HOME", home.toLocal8Bit());
+    set("XDG_CONFIG_HOME", (home + "/.config").toLocal8Bit());
+    set("HVTRACE", "1");
+    return home + "/Documents/hvtrace.txt";
+}
+
+void HvTestEnvironment::remember(const char *name)
+{
+    m_saved.append({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+}
+
+void HvTestEnvironment::set(const char *name, const QByteArray &value)
+{
+    remember(name);
+    qputenv(name, value);
+}
+
+void HvTestEnvironment::unset(const char *name)
+{
+    remember(name);
+    qunsetenv(name);
 }

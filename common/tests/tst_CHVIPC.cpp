@@ -91,6 +91,9 @@ private slots:
     void createFailures();
     void damagedGuardIsSeen_data();
     void damagedGuardIsSeen();
+    void failuresAreTraced_data();
+    void failuresAreTraced();
+    void noTraceWithoutHVTRACE();
     void lockCountsNestingAndRecordsOwner();
     void lockHeldByAnotherThread();
     void lockIsSharedThroughEveryMapping();
@@ -298,6 +301,46 @@ void TestCHVIPC::damagedGuardIsSeen()
     static_cast<quint8 *>(host->data())[48 + position] = 0;
     QVERIFY(!editor->guardIntact());
     QVERIFY(!host->guardIntact());
+}
+
+void TestCHVIPC::failuresAreTraced_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("open of a missing segment")
+        << "open" << "HA-OpenSharedMem(), exception CHVIPC_SHM_OPEN_NOT_READY - No such file or directory\n";
+    QTest::newRow("create larger than any file")
+        << "huge" << "HA-createSharedMem(), CHVIPC_NEWALLOC_FAILURE - ";
+    QTest::newRow("create under a bad name")
+        << "badname" << "HA-createSharedMem(), exception - CHVIPC_MEMALLOC_FAILURE\n";
+}
+
+void TestCHVIPC::failuresAreTraced()
+{
+    QFETCH(QString, call);
+    QFETCH(QString, line);
+    const QString tracePath = m_env->enableFileTrace();
+    QVERIFY(thrownCode([&] {
+                if (call == "open")
+                    CHVIPC::open("__neverCreated");
+                else if (call == "huge")
+                    CHVIPC::createBytes(kName, 1ull << 62);
+                else
+                    CHVIPC::createBytes("a/b", 10);
+            }) != 0);
+    QFile trace(tracePath);
+    QVERIFY(trace.open(QIODevice::ReadOnly));
+    const QString written = QString::fromLocal8Bit(trace.readAll());
+    QVERIFY2(written.startsWith(line), qPrintable(written));
+    QCOMPARE(written.count('\n'), 1);
+}
+
+void TestCHVIPC::noTraceWithoutHVTRACE()
+{
+    const QString tracePath = m_env->enableFileTrace();
+    qunsetenv("HVTRACE");
+    QCOMPARE(thrownCode([] { CHVIPC::open("__neverCreated"); }), int(CHVIPC_SHM_OPEN_NOT_READY));
+    QVERIFY(!QFile::exists(tracePath));
 }
 
 void TestCHVIPC::lockCountsNestingAndRecordsOwner()
