@@ -6,6 +6,9 @@
 //       lock cannot be had.
 //   hvipc_peer hold
 //       opens the parameter segment, takes its lock, prints "locked" and waits to be killed.
+//   hvipc_peer host WIDTH HEIGHT
+//       creates and fills the segments as a host would (colour, no profile), prints "created",
+//       waits until the status leaves 255, prints "status <n>" and closes them.
 //   hvipc_peer host-crash
 //       creates and fills the segments as a host would, takes the parameter lock, prints
 //       "created" and waits to be killed, leaving everything behind.
@@ -115,6 +118,20 @@ int runHold()
     waitToBeKilled();
 }
 
+int runHost(int width, int height)
+{
+    HvTestImage image;
+    image.width = width;
+    image.height = height;
+    HvTestHost host(image, HvHandoffParams::ShowWindow, HvFilterSettings::hostDefaults());
+    announce("created");
+    while (host.params()->status() == HvHandoffParams::StatusPending)
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    std::printf("status %d\n", host.params()->status());
+    host.close();
+    return 0;
+}
+
 int runHostCrash()
 {
     HvTestImage image;
@@ -146,8 +163,10 @@ int main(int argc, char **argv)
     }
     if (mode == "hold")
         return runHold();
+    if (mode == "host" && argc == 4)
+        return runHost(std::stoi(argv[2]), std::stoi(argv[3]));
     if (mode == "host-crash")
         return runHostCrash();
-    std::fprintf(stderr, "usage: hvipc_peer editor [--cancel] [--hold-lock MS] | hold | host-crash\n");
+    std::fprintf(stderr, "usage: hvipc_peer editor [--cancel] [--hold-lock MS] | hold | host W H | host-crash\n");
     return 2;
 }
