@@ -1,0 +1,47 @@
+// The editor program's exit codes, seen from outside as a user or the host sees them.
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class tst_HvEditorProcess : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void failuresEndWithMinusOne_data();
+    void failuresEndWithMinusOne();
+};
+
+void tst_HvEditorProcess::failuresEndWithMinusOne_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    const QString corrupt = QStringLiteral(
+        "/usr/share/doc/libsixel-examples/examples/images/pngsuite/corrupted/xcsn0g01.png");
+    QTest::newRow("corrupt file") << QStringList {corrupt} << "Cannot Load Image - Error Code: 2004";
+    QTest::newRow("missing file") << QStringList {"/nonexistent/photo.jpg"} << "Error Code: 2004";
+    QTest::newRow("no argument") << QStringList {} << "hand-off mode is not available";
+}
+
+void tst_HvEditorProcess::failuresEndWithMinusOne()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    QTemporaryDir home;
+    QProcess editor;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HV_DIALOGS"), QStringLiteral("auto"));
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
+    editor.setProcessEnvironment(environment);
+    editor.start(qEnvironmentVariable("HV_BIN_DIR") + QStringLiteral("/hvglinteffects_x64"), arguments);
+    QVERIFY(editor.waitForFinished(60000));
+    QCOMPARE(editor.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(editor.exitCode(), 255); // -1 as a process exit code
+    const QString errors = QString::fromLocal8Bit(editor.readAllStandardError());
+    QVERIFY2(errors.contains(message), qPrintable(errors));
+}
+
+QTEST_GUILESS_MAIN(tst_HvEditorProcess)
+#include "tst_HvEditorProcess.moc"
