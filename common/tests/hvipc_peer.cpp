@@ -120,10 +120,8 @@ int runHold()
 
 int runHost(int width, int height)
 {
-    HvTestImage image;
-    image.width = width;
-    image.height = height;
-    HvTestHost host(image, HvHandoffParams::ShowWindow, HvFilterSettings::hostDefaults());
+    HvTestHost host(HvTestImage::make(width, height, false, 0), HvHandoffParams::ShowWindow,
+                    HvFilterSettings::hostDefaults());
     announce("created");
     while (host.params()->status() == HvHandoffParams::StatusPending)
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
@@ -134,11 +132,8 @@ int runHost(int width, int height)
 
 int runHostCrash()
 {
-    HvTestImage image;
-    image.width = 40;
-    image.height = 30;
-    image.profile = HvTestImage::profileBytes(500);
-    HvTestHost host(image, HvHandoffParams::RunHidden, HvFilterSettings::hostDefaults());
+    HvTestHost host(HvTestImage::make(40, 30, false, 500), HvHandoffParams::RunHidden,
+                    HvFilterSettings::hostDefaults());
     host.paramSegment().lock();
     announce("created");
     waitToBeKilled();

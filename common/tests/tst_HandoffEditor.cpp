@@ -1,6 +1,7 @@
 // The editor program in hand-off mode, started the way the host plug-in starts it (no
 // arguments), against a host built on CHVIPC in this process.
 #include "CHVIPC.h"
+#include "HvHandoffProbe.h"
 #include "HvTestEnvironment.h"
 #include "HvTestHost.h"
 
@@ -12,23 +13,8 @@
 
 namespace {
 
-using Planes = std::vector<std::vector<std::uint8_t>>;
-
-Planes snapshot(const HvTestHost &host)
-{
-    Planes planes;
-    for (int i = 0; i < 3; ++i) {
-        const auto &segment = host.planeSegment(i);
-        const auto *bytes = static_cast<const std::uint8_t *>(segment.data());
-        planes.emplace_back(bytes, bytes + segment.payloadBytes() + CHVIPC::kGuardBytes);
-    }
-    return planes;
-}
-
-QByteArray settingsBytes(const HvFilterSettings &s)
-{
-    return QByteArray(reinterpret_cast<const char *>(&s), sizeof s);
-}
+using Planes = HvHandoffProbe::Planes;
+using P = HvHandoffProbe;
 
 HvFilterSettings hostSettings()
 {
@@ -37,26 +23,6 @@ HvFilterSettings hostSettings()
     s.numbers[13] = 0.125;
     s.setText(2, "kept");
     return s;
-}
-
-HvTestImage image(int width, int height, bool grey, int profileLength)
-{
-    HvTestImage i;
-    i.width = width;
-    i.height = height;
-    i.grey = grey;
-    i.profile = HvTestImage::profileBytes(profileLength);
-    return i;
-}
-
-QStringList segmentFiles()
-{
-    return QDir(HvTestEnvironment::segmentFolder()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
-}
-
-bool ended(QProcess &process)
-{
-    return process.state() == QProcess::NotRunning || process.waitForFinished(60000);
 }
 
 } // namespace
@@ -126,25 +92,17 @@ void TestHandoffEditor::startEditor()
 
 void TestHandoffEditor::startPeer(QProcess &peer, const QStringList &arguments, const QByteArray &line)
 {
-    peer.setProgram(QCoreApplication::applicationDirPath() + "/hvipc_peer");
+    peer.setProgram(P::peerPath());
     peer.setArguments(arguments);
     peer.start();
     QVERIFY(peer.waitForStarted());
-    QElapsedTimer timer;
-    timer.start();
-    while (!peer.canReadLine() && timer.elapsed() < 30000)
-        peer.waitForReadyRead(100);
-    QCOMPARE(peer.readLine().trimmed(), line);
+    QCOMPARE(P::nextLine(peer), line);
 }
 
 void TestHandoffEditor::finishEditor(const HvTestHost &host)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (host.params()->status() == HvHandoffParams::StatusPending && m_editor->state() != QProcess::NotRunning
-           && timer.elapsed() < 60000)
-        m_editor->waitForFinished(20);
-    QVERIFY(ended(*m_editor));
+    P::waitForOutcome(*m_editor, host.params());
+    QVERIFY(P::ended(*m_editor));
     m_errors = m_editor->readAllStandardError();
 }
 
@@ -160,8 +118,8 @@ void TestHandoffEditor::runWithoutWindow()
 {
     QFETCH(bool, grey);
     QFETCH(int, profileLength);
-    HvTestHost host(image(24, 9, grey, profileLength), HvHandoffParams::RunHidden, hostSettings());
-    const Planes before = snapshot(host);
+    HvTestHost host(HvTestImage::make(24, 9, grey, profileLength), HvHandoffParams::RunHidden, hostSettings());
+    const Planes before = P::snapshot(host);
     startEditor();
     finishEditor(host);
     QCOMPARE(m_editor->exitStatus(), QProcess::NormalExit);
@@ -173,12 +131,12 @@ void TestHandoffEditor::runWithoutWindow()
     HvFilterSettings settings;
     QVERIFY(host.readBack(std::chrono::seconds(10), planes, settings));
     // The window of this build has no filters: OK hands back the planes and the block as they came.
-    QCOMPARE(settingsBytes(settings), settingsBytes(hostSettings()));
-    QVERIFY(snapshot(host) == before);
+    QCOMPARE(P::settingsBytes(settings), P::settingsBytes(hostSettings()));
+    QVERIFY(P::snapshot(host) == before);
     QVERIFY2(!m_errors.contains("HV_DIALOGS"), m_errors.constData());
     // The editor let go of the lock and removed every name on its way out.
     QCOMPARE(host.paramSegment().info()->lockWord, 0u);
-    QCOMPARE(segmentFiles(), QStringList());
+    QCOMPARE(P::segmentFiles(), QStringList());
 }
 
 void TestHandoffEditor::damagedPlanesAreReported_data()
@@ -195,27 +153,27 @@ void TestHandoffEditor::damagedPlanesAreReported()
 {
     QFETCH(bool, grey);
     QFETCH(QString, damage);
-    HvTestHost host(image(10, 6, grey, 0), HvHandoffParams::ShowWindow, hostSettings());
+    HvTestHost host(HvTestImage::make(10, 6, grey, 0), HvHandoffParams::ShowWindow, hostSettings());
     if (damage.startsWith("guard")) {
         CHVIPC &plane = host.planeSegment(damage.right(1).toInt());
         static_cast<std::uint8_t *>(plane.data())[plane.payloadBytes() + 15] = 0;
     } else {
         host.params()->height += 100;
     }
-    const Planes before = snapshot(host);
+    const Planes before = P::snapshot(host);
     startEditor();
     finishEditor(host);
     QCOMPARE(m_editor->exitCode(), 255);
     QCOMPARE(host.params()->status(), quint8(HvHandoffParams::StatusError));
     QCOMPARE(host.params()->messageText(), std::string("IPC memory verify fail"));
     QVERIFY2(m_errors.contains("IPC Memory Verify Failed - Error Code: 2005"), m_errors.constData());
-    QVERIFY(snapshot(host) == before);
-    QCOMPARE(settingsBytes(host.params()->settings), settingsBytes(hostSettings()));
+    QVERIFY(P::snapshot(host) == before);
+    QCOMPARE(P::settingsBytes(host.params()->settings), P::settingsBytes(hostSettings()));
 }
 
 void TestHandoffEditor::unsupportedSampleSize()
 {
-    HvTestHost host(image(10, 6, false, 0), HvHandoffParams::RunHidden, hostSettings());
+    HvTestHost host(HvTestImage::make(10, 6, false, 0), HvHandoffParams::RunHidden, hostSettings());
     host.params()->sampleSizeCode = 4;
     startEditor();
     finishEditor(host);
@@ -227,7 +185,7 @@ void TestHandoffEditor::unsupportedSampleSize()
 
 void TestHandoffEditor::damagedProfileLengthEndsWithItsText()
 {
-    HvTestHost host(image(10, 6, false, 40), HvHandoffParams::RunHidden, hostSettings());
+    HvTestHost host(HvTestImage::make(10, 6, false, 40), HvHandoffParams::RunHidden, hostSettings());
     host.params()->profileLength = 100000;
     startEditor();
     finishEditor(host);
@@ -241,7 +199,7 @@ void TestHandoffEditor::damagedProfileLengthEndsWithItsText()
 void TestHandoffEditor::startedWithoutHost()
 {
     startEditor();
-    QVERIFY(ended(*m_editor));
+    QVERIFY(P::ended(*m_editor));
     QCOMPARE(m_editor->exitCode(), 255);
     const QByteArray errors = m_editor->readAllStandardError();
     QVERIFY2(errors.contains("No Image From The Host - Error Code: -1004"), errors.constData());
@@ -252,11 +210,11 @@ void TestHandoffEditor::startedWithoutHost()
 // leaves the status to the holder.
 void TestHandoffEditor::lockHeldElsewhereTimesOut()
 {
-    HvTestHost host(image(10, 6, false, 0), HvHandoffParams::RunHidden, hostSettings());
+    HvTestHost host(HvTestImage::make(10, 6, false, 0), HvHandoffParams::RunHidden, hostSettings());
     QProcess holder;
     startPeer(holder, {"hold"}, "locked");
     startEditor();
-    QVERIFY(ended(*m_editor));
+    QVERIFY(P::ended(*m_editor));
     QCOMPARE(m_editor->exitCode(), 255);
     const QByteArray errors = m_editor->readAllStandardError();
     QVERIFY2(errors.contains("IPC Memory In Use - Error Code: -1003"), errors.constData());
@@ -268,8 +226,8 @@ void TestHandoffEditor::lockHeldElsewhereTimesOut()
 
 void TestHandoffEditor::editorKilledDuringRun()
 {
-    HvTestHost host(image(30, 20, false, 300), HvHandoffParams::ShowWindow, hostSettings());
-    const Planes before = snapshot(host);
+    HvTestHost host(HvTestImage::make(30, 20, false, 300), HvHandoffParams::ShowWindow, hostSettings());
+    const Planes before = P::snapshot(host);
     startEditor();
     // The window is up once the editor holds the lock and has opened the profile segment.
     QElapsedTimer timer;
@@ -282,10 +240,10 @@ void TestHandoffEditor::editorKilledDuringRun()
     finishEditor(host);
     QCOMPARE(m_editor->exitStatus(), QProcess::CrashExit);
     QCOMPARE(host.params()->status(), quint8(HvHandoffParams::StatusPending));
-    QVERIFY(snapshot(host) == before);
-    QCOMPARE(settingsBytes(host.params()->settings), settingsBytes(hostSettings()));
+    QVERIFY(P::snapshot(host) == before);
+    QCOMPARE(P::settingsBytes(host.params()->settings), P::settingsBytes(hostSettings()));
     host.close();
-    QCOMPARE(segmentFiles(), QStringList());
+    QCOMPARE(P::segmentFiles(), QStringList());
 }
 
 void TestHandoffEditor::leftoversOfACrashedRun()
@@ -293,15 +251,15 @@ void TestHandoffEditor::leftoversOfACrashedRun()
     QProcess crashed;
     startPeer(crashed, {"host-crash"}, "created");
     ::kill(pid_t(crashed.processId()), SIGKILL);
-    QVERIFY(ended(crashed));
-    QCOMPARE(segmentFiles().size(), 10);
+    QVERIFY(P::ended(crashed));
+    QCOMPARE(P::segmentFiles().size(), 10);
 
-    HvTestHost host(image(7, 3, true, 0), HvHandoffParams::RunHidden, hostSettings());
+    HvTestHost host(HvTestImage::make(7, 3, true, 0), HvHandoffParams::RunHidden, hostSettings());
     startEditor();
     finishEditor(host);
     QCOMPARE(m_editor->exitCode(), 0);
     QCOMPARE(host.params()->status(), quint8(HvHandoffParams::StatusOk));
-    QCOMPARE(segmentFiles(), QStringList());
+    QCOMPARE(P::segmentFiles(), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestHandoffEditor)

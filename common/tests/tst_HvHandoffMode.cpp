@@ -16,11 +16,7 @@ namespace {
 
 HvTestImage smallImage()
 {
-    HvTestImage image;
-    image.width = 32;
-    image.height = 24;
-    image.profile = HvTestImage::profileBytes(200);
-    return image;
+    return HvTestImage::make(32, 24, false, 200);
 }
 
 } // namespace
