@@ -85,7 +85,7 @@ int runEditor(bool cancel, int holdLockMs)
         return 1;
     }
     std::printf("profile %d %u\n", session.profileLength(),
-                session.profileBytes() ? checksum(session.profileBytes(), session.profileLength()) : 0u);
+                session.profileLength() > 0 ? checksum(session.profileBytes(), session.profileLength()) : 0u);
     std::fflush(stdout);
 
     if (cancel) {

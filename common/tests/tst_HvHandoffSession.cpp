@@ -115,12 +115,8 @@ void TestHvHandoffSession::profileIsHandedOver()
     openUpToPlanes(session);
     session.openProfile();
     QCOMPARE(session.profileLength(), length);
-    if (length == 0) {
-        QVERIFY(session.profileBytes() == nullptr);
-    } else {
-        QVERIFY(session.profileBytes() != nullptr);
-        QVERIFY(std::equal(image.profile.begin(), image.profile.end(), session.profileBytes()));
-    }
+    QVERIFY(session.profileBytes() != nullptr);
+    QVERIFY(std::equal(image.profile.begin(), image.profile.end(), session.profileBytes()));
 }
 
 void TestHvHandoffSession::damagedProfileLengthThrowsText_data()

@@ -62,7 +62,7 @@ int HvHandoffMode::runWithLock()
         if (!planesVerified()) {
             m_report.show(2005, QStringLiteral("IPC Memory Verify Failed"), QString());
             m_session.finishError(kVerifyFailed);
-            m_session.close();
+            closeSegments();
             return -1;
         }
 
@@ -75,7 +75,7 @@ int HvHandoffMode::runWithLock()
         if (imageTypeCode == 0) {
             m_session.finishError("Unsupported image type");
             m_report.show(2006, QStringLiteral("Unsupported image type"), QString::number(params->sampleSizeCode));
-            m_session.close();
+            closeSegments();
             return -1;
         }
         writeOutcome(runWindow(imageTypeCode));
@@ -83,24 +83,23 @@ int HvHandoffMode::runWithLock()
     } catch (const char *text) {
         closeWindow();
         m_session.finishError(text ? text : "");
-        m_session.close();
+        closeSegments();
         return -1;
     } catch (const std::exception &failure) {
         closeWindow();
         m_session.finishError(failure.what());
-        m_session.close();
+        closeSegments();
         return -1;
     } catch (...) {
         closeWindow();
         m_report.show(2007, QStringLiteral("Unknown Exception from GUI"), QString());
         m_session.finishError("unknown throw from GUI");
-        m_session.close();
+        closeSegments();
         return -1;
     }
 
     m_log.trace("HQ-Main() Adjust4 - end", QDateTime::currentDateTime());
-    closeWindow();
-    m_session.close();
+    closeSegments();
     return 0;
 }
 
@@ -157,6 +156,14 @@ void HvHandoffMode::writeOutcome(int errorCode)
         m_session.finishCancelled();
     else
         m_session.finishError("unknown error from GUI");
+}
+
+void HvHandoffMode::closeSegments()
+{
+    closeWindow();
+    // The profile bytes live in a segment about to go.
+    m_context.setSourceProfile(nullptr, 0);
+    m_session.close();
 }
 
 void HvHandoffMode::closeWindow()

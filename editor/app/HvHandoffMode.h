@@ -33,6 +33,7 @@ private:
     int runWindow(int imageTypeCode);
     void writeOutcome(int errorCode);
     void closeWindow();
+    void closeSegments();
 
     HVApp &m_app;
     HvTraceLog &m_log;
