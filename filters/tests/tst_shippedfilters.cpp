@@ -1,5 +1,8 @@
 #include <QtTest>
 
+#include <QImage>
+#include <QLibrary>
+
 #include "EngineFixture.h"
 #include "HVEffect.h"
 #include "HVFilterLoader.h"
@@ -166,6 +169,79 @@ private slots:
         module.setParameterText("1Star Settings", "Mode", "Stars Only");
         QCOMPARE(module.doFilter(QFileInfo()), 1);
         QCOMPARE(starValues(module)["outputType"], 1.0);
+    }
+
+    void deliveredPluginOffersTheStarFilter()
+    {
+        if (!QFile::exists(m_bin + "/libglintplugin.so"))
+            QSKIP("the delivered plug-in is not built in this tree");
+        HVFiltersAndEffectsModule module(nullptr, QString(), m_bin, QString());
+        QVERIFY(module.effect("StarFilter"));
+        QVERIFY(module.libParamsMap("starfilter")->contains("ringflareIntensity"));
+    }
+
+    // Every filter at its defaults on the sample photo, through the delivered plug-in and engine.
+    // HV_FILTER_SHOTS names a folder to keep the results in, to look at them.
+    void everyFilterChangesTheSamplePhoto()
+    {
+        QLibrary engine(m_bin + "/libhviglint10.so");
+        if (!QFile::exists(m_bin + "/libglintplugin.so") || !engine.resolve("hvStarFilter"))
+            QSKIP("the delivered plug-in or the engine's star filter is not built in this tree");
+        EngineFixture fx;
+        const QImage photo = QImage(m_source + "/resources/rocket.jpg").convertToFormat(QImage::Format_RGB32);
+        QVERIFY(!photo.isNull());
+        const int w = photo.width(), h = photo.height();
+        QVector<QByteArray> in(3, QByteArray(w * h, 0)), out(3, QByteArray(w * h, 0));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const QRgb c = photo.pixel(x, y);
+                in[0][y * w + x] = char(qRed(c));
+                in[1][y * w + x] = char(qGreen(c));
+                in[2][y * w + x] = char(qBlue(c));
+            }
+        auto record = [&](QVector<QByteArray> &planes) {
+            HVPImage r{};
+            r.type = HVP_LAYOUT_RGB8;
+            r.channels = 3;
+            r.plane0 = reinterpret_cast<uint8_t *>(planes[0].data());
+            r.plane1 = reinterpret_cast<uint8_t *>(planes[1].data());
+            r.plane2 = reinterpret_cast<uint8_t *>(planes[2].data());
+            r.stride = uint32_t(w);
+            r.width = uint32_t(w);
+            r.height = uint32_t(h);
+            r.decimation = 1;
+            r.roiWidth = uint32_t(w);
+            r.roiHeight = uint32_t(h);
+            r.ownership = HVP_OWNER_CALLER;
+            return r;
+        };
+        HVPImage input = record(in), output = record(out);
+        input.parent = &input;
+        output.parent = &output;
+        HVFiltersAndEffectsModule module(nullptr, storedFolder(), m_bin, QString());
+        module.setImages({&input}, {}, {&output});
+        const QString shots = qEnvironmentVariable("HV_FILTER_SHOTS");
+        for (const QString &name : m_names) {
+            for (QByteArray &plane : out)
+                plane.fill(0);
+            QCOMPARE(module.setupFilter(module.filterList().value(name)), 1);
+            QCOMPARE(module.doFilter(QFileInfo()), 1);
+            int changed = 0;
+            QImage result(w, h, QImage::Format_RGB32);
+            for (int i = 0; i < w * h; ++i) {
+                int diff = 0;
+                for (int c = 0; c < 3; ++c)
+                    diff = qMax(diff, qAbs(int(uchar(out[c][i])) - int(uchar(in[c][i]))));
+                changed += diff > 8;
+                result.setPixel(i % w, i / w, qRgb(uchar(out[0][i]), uchar(out[1][i]), uchar(out[2][i])));
+            }
+            if (!shots.isEmpty())
+                result.save(shots + "/" + QString(name).remove("Filter - ").remove(' ') + ".png");
+            // Stars show on the lights without washing out the whole picture.
+            QVERIFY2(changed > w * h / 500, qPrintable(name + ": " + QString::number(changed)));
+            QVERIFY2(changed < w * h / 2, qPrintable(name + ": " + QString::number(changed)));
+        }
+        QVERIFY(fx.takeMessages().isEmpty());
     }
 };
 
