@@ -142,8 +142,8 @@ HVIGLINT10_API int32_t hvHLSColorSpaceAdjust(HVEngineProgress *progress, const H
    0..1; rainbowFrequency 0..1 (1 to 8 colour cycles a ray); secondIntensity 0..1 (rays half
    as long between the rays); softFlareIntensity and ringFlareIntensity 0..4. Out-of-range
    floats are clamped; unknown types, more than 32 points and non-numbers are refused.
-   mask (may be null): one plane of the input's size; 127 neutral, lower values fade stars
-   out (0 hides them), higher values lower the threshold there (to half at 255). */
+   mask (may be null): one plane of the input's size; from 127 (neutral) up stars shine as
+   they are, lower values fade them out, 0 hides them. Masks start at 255 in the editor. */
 HVIGLINT10_API int32_t hvStarFilter(HVEngineProgress *progress, const HVPImage *input, HVPImage *output,
                                     int32_t starType, int32_t outputType, float threshold, float intensity,
                                     float length, float angle, int32_t numberOfPoints, float sharpness,

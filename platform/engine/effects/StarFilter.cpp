@@ -123,13 +123,12 @@ void StarFilter::highlightRows(int64_t first, int64_t last, HVPImage *output) co
         const T *in[3] = {rowOf<T>(m_input, 0, y), rowOf<T>(m_input, 1, y), rowOf<T>(m_input, 2, y)};
         T *out[3] = {rowOf<T>(output, 0, y), rowOf<T>(output, 1, y), rowOf<T>(output, 2, y)};
         for (uint32_t x = 0; x < m_input->width; ++x) {
-            int level = 127;
+            int level = 255;
             if (m_mask)
                 level = is16Bit(m_mask) ? int(rowOf<uint16_t>(m_mask, 0, y)[x]) * 255 / HVP_SAMPLE16_MAX
                                         : int(rowOf<uint8_t>(m_mask, 0, y)[x]);
             const float bright = float(std::max({in[0][x], in[1][x], in[2][x]}));
-            const bool passes =
-                bright > 0 && bright >= float(m_settings.threshold() * StarFilterHighlights::maskThresholdScale(level)) * max;
+            const bool passes = bright > 0 && bright >= std::ceil(float(m_settings.threshold()) * max);
             const float weight = passes ? float(StarFilterHighlights::maskWeight(level)) : 0.0f;
             for (int c = 0; c < 3; ++c)
                 out[c][x] = toSample<T>(float(in[c][x]) * weight);
