@@ -200,32 +200,27 @@ void StarFilterTest::longerRaysReachFurther()
 
 void StarFilterTest::maskHidesAndShowsStars()
 {
-    // A: a bright light in a hidden area; B: a bright light in a neutral area;
-    // C: a light too dim for the threshold in an area painted to show stars.
-    TestImage in = darkWithLights(150, {{QPoint(30, 30), 255}, {QPoint(120, 75), 255}, {QPoint(40, 120), 200}});
-    TestImage mask(HVP_LAYOUT_MASK8, 150, 150, [](int x, int y, int) {
-        if (x < 60 && y < 60)
-            return 0;
-        if (x < 60 && y > 100)
-            return 255;
-        return 127;
+    // Four bright lights: in a hidden area (0), a faded one (64), neutral (127) and shown (255).
+    TestImage in = darkWithLights(160, {{QPoint(30, 30), 255}, {QPoint(110, 30), 255}, {QPoint(30, 110), 255},
+                                        {QPoint(110, 110), 255}});
+    TestImage mask(HVP_LAYOUT_MASK8, 160, 160, [](int x, int y, int) {
+        return x < 70 ? (y < 70 ? 0 : 127) : (y < 70 ? 64 : 255);
     });
-    TestImage out = TestImage::empty();
     Look look;
-    look.threshold = 0.9f; // C (200) passes only where the mask lowers the threshold
     look.length = 0.1f;
     look.angle = 90.0f;
-    look.points = 2;       // vertical rays only: they cannot cross each other's lights
-    QCOMPARE(star(in.get(), out.get(), look, mask.get()), 1);
-    const int dark = brightness(in, 0, 0);
-    QCOMPARE(near(out, 30, 45), dark);          // A hidden
-    QVERIFY(near(out, 120, 90) > dark + 40);    // B shines
-    QVERIFY(near(out, 40, 135) > dark + 20);    // C shown
-    // Without the mask C makes no star.
+    look.points = 2; // vertical rays only: they cannot cross each other's lights
+    TestImage masked = TestImage::empty();
+    QCOMPARE(star(in.get(), masked.get(), look, mask.get()), 1);
     TestImage plain = TestImage::empty();
     QCOMPARE(star(in.get(), plain.get(), look), 1);
-    QCOMPARE(near(plain, 40, 135), dark);
-    QVERIFY(near(plain, 30, 45) > dark + 40);
+    const int dark = brightness(in, 0, 0);
+    QCOMPARE(near(masked, 30, 45), dark);                         // hidden
+    QVERIFY(near(plain, 30, 45) > dark + 40);                     // as it shines without the mask
+    QVERIFY(near(masked, 110, 45) > dark + 10);                   // faded...
+    QVERIFY(near(masked, 110, 45) < near(plain, 110, 45) - 10);   // ...but dimmer
+    QCOMPARE(near(masked, 30, 125), near(plain, 30, 125));        // neutral: as without a mask
+    QCOMPARE(near(masked, 110, 125), near(plain, 110, 125));      // shown: as without a mask
 }
 
 void StarFilterTest::secondaryRaysLieBetweenTheRays()
