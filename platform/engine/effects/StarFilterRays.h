@@ -33,8 +33,8 @@ private:
     // A light on one line: its position along the line and its colour times its share of the
     // line (anti-aliasing across the line) and rainbow phase at its position.
     struct Entry {
+        float rgb[4];   // red, green, blue, 0
         float u;
-        float rgb[3];
         float phase[2]; // cos, sin of -omega * u
     };
     struct Line {
@@ -59,7 +59,7 @@ private:
 
     void addRay(double angle, double length, double amplitude);
     void fillLines(Direction &d, const std::vector<StarLight> &lights) const;
-    template <bool Rainbow>
+    template <bool Rainbow, bool AlongX>
     void walk(const Direction &d, const Line &line, int64_t uFirst, int64_t uLast, StarFilterBand &band) const;
     void renderDirection(const Direction &d, StarFilterBand &band) const;
 
