@@ -25,7 +25,7 @@ function slider(group, name, min, max, initial, format, tip)
 function setupFilter()
 {
     HV.addUIGroup("Cross", "The crosses and the lights that get them");
-    slider("Cross", "Threshold", 0.75, 1.0, 1.0, "%4.2f",
+    slider("Cross", "Threshold", 0.85, 1.0, 1.0, "%4.2f",
            "How bright a light must be to get a cross, as a share of full brightness. Lower it to put "
            + "crosses on dimmer lights as well; too low and bright areas smear into streaks.");
     slider("Cross", "Brightness", 0.1, 2.0, 1.0, "%4.2f",

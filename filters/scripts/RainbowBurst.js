@@ -29,7 +29,7 @@ function slider(group, name, min, max, initial, format, tip)
 function setupFilter()
 {
     HV.addUIGroup("Burst", "The rays of each burst");
-    slider("Burst", "Threshold", 0.75, 1.0, 1.0, "%4.2f",
+    slider("Burst", "Threshold", 0.85, 1.0, 1.0, "%4.2f",
            "How bright a light must be to burst, as a share of full brightness. Lower it for more "
            + "bursts.");
     slider("Burst", "Brightness", 0.1, 2.0, 0.9, "%4.2f",

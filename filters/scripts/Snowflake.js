@@ -26,7 +26,7 @@ function slider(group, name, min, max, initial, format, tip)
 function setupFilter()
 {
     HV.addUIGroup("Snowflakes", "Size, brightness and shape of the snowflakes");
-    slider("Snowflakes", "Threshold", 0.75, 1.0, 1.0, "%4.2f",
+    slider("Snowflakes", "Threshold", 0.85, 1.0, 1.0, "%4.2f",
            "How bright a spot must be to become a snowflake, as a share of full brightness. Lower it "
            + "for more snowflakes.");
     slider("Snowflakes", "Brightness", 0.1, 2.0, 0.9, "%4.2f",

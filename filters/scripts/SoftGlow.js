@@ -31,7 +31,7 @@ function slider(group, name, min, max, initial, format, tip)
 function setupFilter()
 {
     HV.addUIGroup("Glow", "The halos around the lights");
-    slider("Glow", "Threshold", 0.75, 1.0, 1.0, "%4.2f",
+    slider("Glow", "Threshold", 0.85, 1.0, 1.0, "%4.2f",
            "How bright a light must be to glow, as a share of full brightness. Lower it to let more of "
            + "the highlights glow.");
     slider("Glow", "Glow Strength", 0.0, 1.0, 0.6, "%4.2f",

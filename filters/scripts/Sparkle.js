@@ -26,7 +26,7 @@ function slider(group, name, min, max, initial, format, tip)
 function setupFilter()
 {
     HV.addUIGroup("Sparkle", "How many glints, and how they look");
-    slider("Sparkle", "Sensitivity", 0.0, 0.2, 0.03, "%4.2f",
+    slider("Sparkle", "Sensitivity", 0.0, 0.15, 0.03, "%4.2f",
            "How many highlights sparkle. At 0 only spots blown out to white glint; raise it to make "
            + "dimmer highlights sparkle too.");
     slider("Sparkle", "Brightness", 0.1, 2.0, 1.0, "%4.2f",

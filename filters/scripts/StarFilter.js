@@ -60,7 +60,7 @@ function setupFilter()
          + "gentler rays with more glow.");
 
     HV.addUIGroup("Main Adjustments", "Which lights get stars, and how big and bright the stars are");
-    slider("Main Adjustments", "Threshold", 0.75, 1.0, 1.0, "%4.2f",
+    slider("Main Adjustments", "Threshold", 0.85, 1.0, 1.0, "%4.2f",
            "How bright a spot must be to get a star, as a share of full brightness. At 1.00 only lights "
            + "that are blown out to white get stars; lower it to add stars to dimmer highlights. Too low "
            + "and large bright areas turn into streaks.");
