@@ -48,13 +48,15 @@ private:
         return QFile::exists(m_bin + "/libglintplugin.so") && engine.resolve("hvStarFilter");
     }
 
-    // The sample photo as caller-owned 8-bit planes, with an output of the same size.
+    // The sample photo as caller-owned 8-bit planes, with an output of the same size, handed to
+    // a filter module over the given filters and effect plug-ins.
     class SamplePhoto
     {
     public:
-        explicit SamplePhoto(const QString &path)
+        SamplePhoto(const QString &path, const QString &filters, const QString &plugins)
             : m_photo(QImage(path).convertToFormat(QImage::Format_RGB32)), m_w(m_photo.width()), m_h(m_photo.height()),
-              m_in(3, QByteArray(m_w * m_h, 0)), m_out(3, QByteArray(m_w * m_h, 0))
+              m_in(3, QByteArray(m_w * m_h, 0)), m_out(3, QByteArray(m_w * m_h, 0)),
+              module(nullptr, filters, plugins, QString())
         {
             for (int i = 0; i < pixels(); ++i) {
                 const QRgb c = m_photo.pixel(i % m_w, i / m_w);
@@ -66,6 +68,7 @@ private:
             m_output = record(m_out);
             m_input.parent = &m_input;
             m_output.parent = &m_output;
+            module.setImages({&m_input}, {}, {&m_output});
         }
         SamplePhoto(const SamplePhoto &) = delete;
         SamplePhoto &operator=(const SamplePhoto &) = delete;
@@ -82,9 +85,8 @@ private:
             return qMax(qAbs(out(0, i) - in(0, i)), qMax(qAbs(out(1, i) - in(1, i)), qAbs(out(2, i) - in(2, i))));
         }
 
-        void attach(HVFiltersAndEffectsModule &module) { module.setImages({&m_input}, {}, {&m_output}); }
         // Sets up `name` at its defaults and runs it; without a name, runs the current filter.
-        int run(HVFiltersAndEffectsModule &module, const QString &name = QString())
+        int run(const QString &name = QString())
         {
             if (!name.isEmpty() && module.setupFilter(module.filterList().value(name)) != 1)
                 return 0;
@@ -143,7 +145,21 @@ private:
         QVector<QByteArray> m_out;
         HVPImage m_input{};
         HVPImage m_output{};
+
+    public:
+        EngineFixture fx;
+        HVFiltersAndEffectsModule module;
     };
+
+    // The sample photo through the delivered plug-in and engine.
+    QString photoPath() const { return m_source + "/resources/rocket.jpg"; }
+
+    // How far the star filter's rays reach at the default Size (a tenth of the diagonal), and a
+    // few pixels more for smoothing.
+    static int defaultReach(const SamplePhoto &photo)
+    {
+        return int(0.1 * std::hypot(photo.width(), photo.height())) + 4;
+    }
 
 private slots:
     void storedScriptsAreTheReadableOnesScrambled()
@@ -276,61 +292,48 @@ private slots:
             QCOMPARE(v[key], 0.0);
     }
 
-    // Every list choice reaches the engine as its code; a text the list does not offer (a settings
-    // block written by something else) falls back to the first choice instead of an invalid code.
-    void starFilterChoicesReachTheEngineAsItsCodes_data()
+    // A setting as the engine receives it: every list choice as the engine's code; a text the list
+    // does not offer (a settings block written by something else) as the first choice rather than
+    // an invalid code; point counts whole and within what the engine accepts.
+    void starFilterSettingsReachTheEngineAsItTakesThem_data()
     {
+        QTest::addColumn<QString>("group");
         QTest::addColumn<QString>("param");
-        QTest::addColumn<QString>("text");
+        QTest::addColumn<QVariant>("setting");
         QTest::addColumn<QString>("key");
-        QTest::addColumn<double>("code");
-        QTest::newRow("Combined") << "Mode" << "Combined" << "outputType" << 0.0;
-        QTest::newRow("Stars Only") << "Mode" << "Stars Only" << "outputType" << 1.0;
-        QTest::newRow("Highlights Only") << "Mode" << "Highlights Only" << "outputType" << 2.0;
-        QTest::newRow("unknown mode") << "Mode" << "Mixed" << "outputType" << 0.0;
-        QTest::newRow("Traditional Star") << "Star Type" << "Traditional Star" << "starType" << 0.0;
-        QTest::newRow("Sparkle Star") << "Star Type" << "Sparkle Star" << "starType" << 1.0;
-        QTest::newRow("Soft Star") << "Star Type" << "Soft Star" << "starType" << 2.0;
-        QTest::newRow("unknown star type") << "Star Type" << "Thin Star" << "starType" << 0.0;
+        QTest::addColumn<double>("expected");
+        const QString star = "1Star Settings", main = "2Main Adjustments";
+        QTest::newRow("Combined") << star << "Mode" << QVariant("Combined") << "outputType" << 0.0;
+        QTest::newRow("Stars Only") << star << "Mode" << QVariant("Stars Only") << "outputType" << 1.0;
+        QTest::newRow("Highlights Only") << star << "Mode" << QVariant("Highlights Only") << "outputType" << 2.0;
+        QTest::newRow("unknown mode") << star << "Mode" << QVariant("Mixed") << "outputType" << 0.0;
+        QTest::newRow("Traditional Star") << star << "Star Type" << QVariant("Traditional Star") << "starType" << 0.0;
+        QTest::newRow("Sparkle Star") << star << "Star Type" << QVariant("Sparkle Star") << "starType" << 1.0;
+        QTest::newRow("Soft Star") << star << "Star Type" << QVariant("Soft Star") << "starType" << 2.0;
+        QTest::newRow("unknown star type") << star << "Star Type" << QVariant("Thin Star") << "starType" << 0.0;
+        QTest::newRow("points round") << main << "Number of Points" << QVariant(5.6) << "nop" << 6.0;
+        QTest::newRow("too few points") << main << "Number of Points" << QVariant(0.0) << "nop" << 2.0;
+        QTest::newRow("too many points") << main << "Number of Points" << QVariant(40.0) << "nop" << 16.0;
     }
 
-    void starFilterChoicesReachTheEngineAsItsCodes()
+    void starFilterSettingsReachTheEngineAsItTakesThem()
     {
+        QFETCH(QString, group);
         QFETCH(QString, param);
-        QFETCH(QString, text);
+        QFETCH(QVariant, setting);
         QFETCH(QString, key);
-        QFETCH(double, code);
+        QFETCH(double, expected);
         EngineFixture fx;
         HVFiltersAndEffectsModule module(nullptr, storedFolder(), EngineFixture::pluginsFolder(), QString());
         QCOMPARE(module.setupFilter(module.filterList().value("Filter - Star Filter")), 1);
         module.setImages({fx.image(4, 4, 50)}, {}, {fx.image(4, 4, 0)});
-        module.setParameterText("1Star Settings", param, text);
+        if (setting.type() == QVariant::String)
+            module.setParameterText(group, param, setting.toString());
+        else
+            module.setParameterValue(group, param, setting.toDouble());
         QCOMPARE(module.doFilter(QFileInfo()), 1);
-        QCOMPARE(starValues(module)[key], code);
+        QCOMPARE(starValues(module)[key], expected);
         QVERIFY(fx.takeMessages().isEmpty());
-    }
-
-    // Out-of-range numbers from a settings block stay within what the engine accepts.
-    void starFilterKeepsThePointsTheEngineTakes_data()
-    {
-        QTest::addColumn<double>("points");
-        QTest::addColumn<double>("nop");
-        QTest::newRow("fraction rounds") << 5.6 << 6.0;
-        QTest::newRow("too few") << 0.0 << 2.0;
-        QTest::newRow("too many") << 40.0 << 16.0;
-    }
-
-    void starFilterKeepsThePointsTheEngineTakes()
-    {
-        QFETCH(double, points);
-        QFETCH(double, nop);
-        EngineFixture fx;
-        HVFiltersAndEffectsModule module(nullptr, storedFolder(), EngineFixture::pluginsFolder(), QString());
-        QCOMPARE(module.setupFilter(module.filterList().value("Filter - Star Filter")), 1);
-        module.setImages({fx.image(4, 4, 50)}, {}, {fx.image(4, 4, 0)});
-        module.setParameterValue("2Main Adjustments", "Number of Points", points);
-        QCOMPARE(module.doFilter(QFileInfo()), 1);
-        QCOMPARE(starValues(module)["nop"], nop);
     }
 
     void deliveredPluginOffersTheStarFilter()
@@ -348,14 +351,11 @@ private slots:
     {
         if (!engineBuilt())
             QSKIP("the delivered plug-in or the engine's star filter is not built in this tree");
-        EngineFixture fx;
-        SamplePhoto photo(m_source + "/resources/rocket.jpg");
+        SamplePhoto photo(photoPath(), storedFolder(), m_bin);
         QVERIFY(photo.loaded());
-        HVFiltersAndEffectsModule module(nullptr, storedFolder(), m_bin, QString());
-        photo.attach(module);
         const QString shots = qEnvironmentVariable("HV_FILTER_SHOTS");
         for (const QString &name : m_names) {
-            QCOMPARE(photo.run(module, name), 1);
+            QCOMPARE(photo.run(name), 1);
             int changed = 0, darker = 0;
             for (int i = 0; i < photo.pixels(); ++i) {
                 changed += photo.difference(i) > 8;
@@ -369,7 +369,7 @@ private slots:
             QVERIFY2(changed < photo.pixels() / 4, qPrintable(name + ": " + QString::number(changed)));
             QVERIFY2(darker == 0, qPrintable(name + ": " + QString::number(darker) + " samples darker"));
         }
-        QVERIFY(fx.takeMessages().isEmpty());
+        QVERIFY(photo.fx.takeMessages().isEmpty());
     }
 
     // At its defaults the star filter puts stars on the floodlights: the dark sky beyond the reach
@@ -378,15 +378,11 @@ private slots:
     {
         if (!engineBuilt())
             QSKIP("the delivered plug-in or the engine's star filter is not built in this tree");
-        EngineFixture fx;
-        SamplePhoto photo(m_source + "/resources/rocket.jpg");
+        SamplePhoto photo(photoPath(), storedFolder(), m_bin);
         QVERIFY(photo.loaded());
-        HVFiltersAndEffectsModule module(nullptr, storedFolder(), m_bin, QString());
-        photo.attach(module);
-        QCOMPARE(photo.run(module, "Filter - Star Filter"), 1);
+        QCOMPARE(photo.run("Filter - Star Filter"), 1);
 
-        // Rays reach a tenth of the diagonal at the default Size; a few pixels more for smoothing.
-        const int reach = int(0.1 * std::hypot(photo.width(), photo.height())) + 4;
+        const int reach = defaultReach(photo);
         const QVector<int> distance = photo.distanceToLights(reach + 1);
         int far = 0, farChanged = 0, near = 0;
         double gain = 0;
@@ -411,17 +407,15 @@ private slots:
     {
         if (!engineBuilt())
             QSKIP("the delivered plug-in or the engine's star filter is not built in this tree");
-        EngineFixture fx;
-        SamplePhoto photo(m_source + "/resources/rocket.jpg");
+        SamplePhoto photo(photoPath(), storedFolder(), m_bin);
         QVERIFY(photo.loaded());
-        HVFiltersAndEffectsModule module(nullptr, storedFolder(), m_bin, QString());
-        photo.attach(module);
+        HVFiltersAndEffectsModule &module = photo.module;
         QCOMPARE(module.setupFilter(module.filterList().value("Filter - Star Filter")), 1);
-        const int reach = int(0.1 * std::hypot(photo.width(), photo.height())) + 4;
+        const int reach = defaultReach(photo);
         const QVector<int> distance = photo.distanceToLights(reach + 1);
 
         module.setParameterText("1Star Settings", "Mode", "Stars Only");
-        QCOMPARE(photo.run(module), 1);
+        QCOMPARE(photo.run(), 1);
         int farLit = 0, nearLit = 0, near = 0;
         for (int i = 0; i < photo.pixels(); ++i) {
             if (distance[i] > reach)
@@ -434,7 +428,7 @@ private slots:
 
         // At the default Threshold of 1.00 only samples at full brightness make stars.
         module.setParameterText("1Star Settings", "Mode", "Highlights Only");
-        QCOMPARE(photo.run(module), 1);
+        QCOMPARE(photo.run(), 1);
         int wrong = 0, kept = 0;
         for (int i = 0; i < photo.pixels(); ++i) {
             const bool passes = photo.brightness(i) == 255;
@@ -444,7 +438,7 @@ private slots:
         }
         QVERIFY(kept > 0);
         QCOMPARE(wrong, 0);
-        QVERIFY(fx.takeMessages().isEmpty());
+        QVERIFY(photo.fx.takeMessages().isEmpty());
     }
 };
 
