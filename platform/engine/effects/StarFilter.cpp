@@ -147,7 +147,7 @@ bool StarFilter::render(Progress &progress, HVPImage *output)
     std::vector<StarLight> lights;
     if (!StarFilterHighlights(m_input, m_mask, m_settings).collect(progress, 0.0, 0.2, lights))
         return false;
-    StarFilterRays rays(m_settings, m_decimation, width, height);
+    StarFilterRays rays(m_settings, m_decimation, width);
     if (!rays.prepare(lights, progress, 0.2, 0.25))
         return false;
     StarFilterHalo halo(m_settings, m_decimation, width, height);

@@ -50,7 +50,7 @@ void boxBlur(std::vector<float> &grid, int64_t width, int64_t height, double sig
 } // namespace
 
 StarFilterHalo::StarFilterHalo(const StarFilterSettings &settings, double decimation, int64_t width, int64_t height)
-    : m_settings(settings), m_decimation(decimation), m_width(width), m_height(height)
+    : m_settings(settings), m_decimation(decimation), m_width(width)
 {
     const bool glow = settings.glowAmplitude() > 0, ring = settings.ringAmplitude() > 0;
     m_empty = !glow && !ring;

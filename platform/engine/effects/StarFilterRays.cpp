@@ -17,8 +17,8 @@ constexpr int kStreams = 7;
 constexpr int kCentre = 3;
 } // namespace
 
-StarFilterRays::StarFilterRays(const StarFilterSettings &settings, double decimation, int64_t width, int64_t height)
-    : m_settings(settings), m_decimation(decimation), m_width(width), m_height(height)
+StarFilterRays::StarFilterRays(const StarFilterSettings &settings, double decimation, int64_t width)
+    : m_settings(settings), m_decimation(decimation), m_width(width)
 {
     for (const StarRay &ray : settings.rays())
         addRay(ray.angle, ray.length, ray.amplitude);

@@ -21,7 +21,7 @@ class StarFilterSettings;
 class StarFilterRays
 {
 public:
-    StarFilterRays(const StarFilterSettings &settings, double decimation, int64_t width, int64_t height);
+    StarFilterRays(const StarFilterSettings &settings, double decimation, int64_t width);
 
     // Sorts the lights onto the lines of every ray direction; false when asked to stop.
     bool prepare(const std::vector<StarLight> &lights, Progress &progress, double from, double to);
@@ -66,7 +66,6 @@ private:
     const StarFilterSettings &m_settings;
     double m_decimation;
     int64_t m_width;
-    int64_t m_height;
     std::vector<Direction> m_directions;
 };
 
