@@ -1,17 +1,20 @@
-// Cross Screen: the classic four-point cross of a cross-screen lens filter, crisp and white.
+// Cross Screen: the classic four-point cross of a cross-screen lens filter: long, even, white arms.
 
 HV.filtername = "Filter - Cross Screen";
 HV.provider = "Halvane Labs";
 HV.url = "https://www.example.com/halvaneglinteffects/cross-screen";
 HV.email = "support@example.com";
-HV.about = "Long, crisp four-point crosses on every strong light, as a cross-screen filter makes "
-         + "them at night.";
+HV.about = "Long, even four-point crosses in clean white light on every strong light, as a "
+         + "cross-screen filter draws them at night.";
 HV.genres = ["Stars"];
 HV.effectsused = ["starfilter"];
 HV.allowtuning = true;
 HV.formatsupport = 0;
 HV.needsInputMask = false;
 HV.zoomsupport = 1;
+
+// Arm length in image diagonals at a full Length slider.
+var LENGTH_AT_FULL = 0.25;
 
 function slider(group, name, min, max, initial, format, tip)
 {
@@ -22,33 +25,41 @@ function slider(group, name, min, max, initial, format, tip)
 function setupFilter()
 {
     HV.addUIGroup("Cross", "The crosses and the lights that get them");
-    slider("Cross", "Threshold", 0.5, 1.0, 0.95, "%4.2f",
-           "How bright a light must be to get a cross. Lower it to put crosses on dimmer lights as well.");
-    slider("Cross", "Brightness", 0.1, 2.0, 0.9, "%4.2f",
-           "How bright the crosses are.");
-    slider("Cross", "Length", 0.1, 1.0, 0.7, "%4.2f",
-           "How far the arms of each cross reach.");
+    slider("Cross", "Threshold", 0.85, 1.0, 1.0, "%4.2f",
+           "How bright a light must be to get a cross, as a share of full brightness. Lower it to put "
+           + "crosses on dimmer lights as well; too low and bright areas smear into streaks.");
+    slider("Cross", "Brightness", 0.1, 2.0, 1.0, "%4.2f",
+           "How bright the arms of the crosses are.");
+    slider("Cross", "Length", 0.1, 1.0, 0.6, "%4.2f",
+           "How far the arms reach. At 1.00 an arm runs a quarter of the way across the picture "
+           + "diagonally.");
     slider("Cross", "Rotation", 0, 90, 45, "%3.0f",
            "Turns the crosses, in degrees: 0 gives an upright plus sign, 45 a diagonal cross.");
-    slider("Cross", "Crispness", 0.5, 1.0, 0.9, "%4.2f",
-           "How fine the arms are: high values give needle-thin arms, lower ones softer, wider arms.");
+    slider("Cross", "Spread", 0.0, 1.0, 0.5, "%4.2f",
+           "How the light is shared along each arm: low values keep it close to the light, high "
+           + "values carry it evenly out to the tips.");
+    slider("Cross", "Warmth", -1.0, 1.0, 0.0, "%4.2f",
+           "Tints the crosses: left for cool blue, right for warm gold. At 0 they are pure white.");
 
     HV.addUIGroup("Show/Hide Stars", "Paint where crosses should appear or disappear");
     HV.addParameter("Show/Hide Stars", "Brushes", "masktools",
-                    "Paint with the Show brush to bring back crosses and with the Hide brush to remove "
-                    + "the ones you do not want.");
+                    "Paint with the Hide brush over crosses you do not want, and with the Show brush to "
+                    + "bring back crosses you hid.");
 }
 
 function doFilter()
 {
     HV.prepareEffect("starfilter");
-    HV.setValue("starType", 2);
+    HV.setValue("starType", 0);
     HV.setValue("outputType", 0);
     HV.setValue("nop", 4);
+    // White arms whatever the colour of the lamp, as the plain glass of the filter gives.
+    HV.setValue("saturation", -1.0);
     HV.setValue("threshold", HV.value("Cross", "Threshold"));
     HV.setValue("intensity", HV.value("Cross", "Brightness"));
-    HV.setValue("length", HV.value("Cross", "Length"));
+    HV.setValue("length", LENGTH_AT_FULL * HV.value("Cross", "Length"));
     HV.setValue("angle", HV.value("Cross", "Rotation"));
-    HV.setValue("sharpeness", HV.value("Cross", "Crispness"));
+    HV.setValue("sharpeness", 1.0 - HV.value("Cross", "Spread"));
+    HV.setValue("hue", HV.value("Cross", "Warmth"));
     HV.applyFinalEffect();
 }

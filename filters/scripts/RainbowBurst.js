@@ -14,6 +14,12 @@ HV.formatsupport = 0;
 HV.needsInputMask = false;
 HV.zoomsupport = 1;
 
+// Ray length in image diagonals at a full Size slider.
+var LENGTH_AT_FULL = 0.25;
+// Ring strength the engine takes at a full Ring Flare; beyond it the rings outshine the bursts.
+var RING_AT_FULL = 2.0;
+var MOST_RAYS = 16;
+
 function slider(group, name, min, max, initial, format, tip)
 {
     HV.addParameter(group, name, "slider", tip);
@@ -23,30 +29,32 @@ function slider(group, name, min, max, initial, format, tip)
 function setupFilter()
 {
     HV.addUIGroup("Burst", "The rays of each burst");
-    slider("Burst", "Threshold", 0.5, 1.0, 0.9, "%4.2f",
-           "How bright a light must be to burst. Lower it for more bursts.");
-    slider("Burst", "Brightness", 0.1, 2.0, 1.0, "%4.2f",
+    slider("Burst", "Threshold", 0.85, 1.0, 1.0, "%4.2f",
+           "How bright a light must be to burst, as a share of full brightness. Lower it for more "
+           + "bursts.");
+    slider("Burst", "Brightness", 0.1, 2.0, 0.9, "%4.2f",
            "How bright the bursts are.");
-    slider("Burst", "Size", 0.05, 1.0, 0.45, "%4.2f",
-           "How far the rays reach.");
-    slider("Burst", "Rays", 4, 16, 8, "%3.0f",
+    slider("Burst", "Size", 0.1, 1.0, 0.4, "%4.2f",
+           "How far the rays reach. At 1.00 a ray runs a quarter of the way across the picture "
+           + "diagonally.");
+    slider("Burst", "Rays", 4, MOST_RAYS, 8, "%3.0f",
            "How many rays each burst has.");
     slider("Burst", "Rotation", 0, 90, 22, "%3.0f",
            "Turns the bursts, in degrees.");
 
     HV.addUIGroup("Rainbow", "The rainbow colours and the ring");
-    slider("Rainbow", "Rainbow Strength", 0.0, 1.0, 0.8, "%4.2f",
-           "How strongly the rays are split into rainbow colours.");
-    slider("Rainbow", "Rainbow Bands", 0.5, 5.0, 1.5, "%4.2f",
-           "How many times the colours repeat along each ray: low values give one broad rainbow, "
-           + "high values many fine bands.");
-    slider("Rainbow", "Ring Flare", 0.0, 1.0, 0.35, "%4.2f",
-           "A faint coloured ring around each burst.");
+    slider("Rainbow", "Rainbow Strength", 0.0, 1.0, 0.9, "%4.2f",
+           "How strongly the rays are split into rainbow colours; 0 leaves them the colour of the light.");
+    slider("Rainbow", "Rainbow Bands", 0.0, 1.0, 0.3, "%4.2f",
+           "How often the colours repeat along each ray: 0 gives one broad rainbow, 1 eight fine bands. "
+           + "Fine bands blur together on large lights.");
+    slider("Rainbow", "Ring Flare", 0.0, 1.0, 0.25, "%4.2f",
+           "A thin ring around each burst with a faint rainbow edge; 0 leaves it out.");
 
     HV.addUIGroup("Show/Hide Stars", "Paint where bursts should appear or disappear");
     HV.addParameter("Show/Hide Stars", "Brushes", "masktools",
-                    "Paint with the Show brush to bring back bursts and with the Hide brush to remove "
-                    + "the ones you do not want.");
+                    "Paint with the Hide brush over bursts you do not want, and with the Show brush to "
+                    + "bring back bursts you hid.");
 }
 
 function doFilter()
@@ -55,14 +63,14 @@ function doFilter()
     HV.setValue("starType", 0);
     HV.setValue("outputType", 0);
     HV.setValue("sharpeness", 0.7);
-    HV.setValue("saturation", 0.3);
     HV.setValue("threshold", HV.value("Burst", "Threshold"));
     HV.setValue("intensity", HV.value("Burst", "Brightness"));
-    HV.setValue("length", HV.value("Burst", "Size"));
-    HV.setValue("nop", HV.value("Burst", "Rays"));
+    HV.setValue("length", LENGTH_AT_FULL * HV.value("Burst", "Size"));
+    var rays = Math.round(HV.value("Burst", "Rays"));
+    HV.setValue("nop", Math.min(Math.max(rays, 4), MOST_RAYS));
     HV.setValue("angle", HV.value("Burst", "Rotation"));
     HV.setValue("rainbowIntensity", HV.value("Rainbow", "Rainbow Strength"));
     HV.setValue("rainbowfreq", HV.value("Rainbow", "Rainbow Bands"));
-    HV.setValue("ringflareIntensity", HV.value("Rainbow", "Ring Flare"));
+    HV.setValue("ringflareIntensity", RING_AT_FULL * HV.value("Rainbow", "Ring Flare"));
     HV.applyFinalEffect();
 }

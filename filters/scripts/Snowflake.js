@@ -1,4 +1,4 @@
-// Snowflake: six-point stars with fine secondary rays and a cool, icy tint.
+// Snowflake: short six-point stars with fine rays in between and a cool, icy tint.
 
 HV.filtername = "Filter - Snowflake";
 HV.provider = "Halvane Labs";
@@ -12,6 +12,11 @@ HV.formatsupport = 0;
 HV.needsInputMask = false;
 HV.zoomsupport = 1;
 
+// Ray length in image diagonals at a full Size slider.
+var LENGTH_AT_FULL = 0.15;
+// Glow strength the engine takes at a full Sheen; more turns the flakes into white blobs.
+var SHEEN_AT_FULL = 2.0;
+
 function slider(group, name, min, max, initial, format, tip)
 {
     HV.addParameter(group, name, "slider", tip);
@@ -21,42 +26,47 @@ function slider(group, name, min, max, initial, format, tip)
 function setupFilter()
 {
     HV.addUIGroup("Snowflakes", "Size, brightness and shape of the snowflakes");
-    slider("Snowflakes", "Threshold", 0.5, 1.0, 0.9, "%4.2f",
-           "How bright a spot must be to become a snowflake. Lower it for more snowflakes.");
-    slider("Snowflakes", "Brightness", 0.1, 2.0, 0.8, "%4.2f",
+    slider("Snowflakes", "Threshold", 0.85, 1.0, 1.0, "%4.2f",
+           "How bright a spot must be to become a snowflake, as a share of full brightness. Lower it "
+           + "for more snowflakes.");
+    slider("Snowflakes", "Brightness", 0.1, 2.0, 0.9, "%4.2f",
            "How bright the snowflakes shine.");
-    slider("Snowflakes", "Size", 0.05, 1.0, 0.35, "%4.2f",
-           "How long the six main rays are.");
+    slider("Snowflakes", "Size", 0.1, 1.0, 0.5, "%4.2f",
+           "How long the six main rays are. Small flakes look most delicate.");
     slider("Snowflakes", "Rotation", 0, 60, 30, "%3.0f",
-           "Turns the snowflakes, in degrees.");
+           "Turns the snowflakes, in degrees. At 30 one ray points straight up.");
     slider("Snowflakes", "Fine Rays", 0.0, 1.0, 0.6, "%4.2f",
-           "Strength of the short rays between the main ones that make the flake look delicate.");
+           "Brightness of the six short rays between the main ones that make each flake look "
+           + "delicate; 0 leaves them out.");
 
     HV.addUIGroup("Frost", "The icy colour and sheen");
-    slider("Frost", "Coolness", 0.0, 1.0, 0.5, "%4.2f",
-           "How blue the snowflakes are: 0 is pure white, 1 an icy blue.");
-    slider("Frost", "Sheen", 0.0, 1.0, 0.25, "%4.2f",
-           "A soft frosty glow around each snowflake.");
+    slider("Frost", "Coolness", 0.0, 1.0, 0.6, "%4.2f",
+           "How blue the snowflakes are: 0 is pure white, 1 a deep icy blue.");
+    slider("Frost", "Sheen", 0.0, 1.0, 0.4, "%4.2f",
+           "A soft frosty glow around the middle of each snowflake.");
 
     HV.addUIGroup("Show/Hide Stars", "Paint where snowflakes should appear or disappear");
     HV.addParameter("Show/Hide Stars", "Brushes", "masktools",
-                    "Paint with the Show brush to bring back snowflakes and with the Hide brush to "
-                    + "remove the ones you do not want.");
+                    "Paint with the Hide brush over snowflakes you do not want, and with the Show brush to "
+                    + "bring back snowflakes you hid.");
 }
 
 function doFilter()
 {
     HV.prepareEffect("starfilter");
-    HV.setValue("starType", 2);
+    HV.setValue("starType", 0);
     HV.setValue("outputType", 0);
     HV.setValue("nop", 6);
-    HV.setValue("sharpeness", 0.85);
+    // Bright near the centre and quickly fading, as ice crystals catch the light.
+    HV.setValue("sharpeness", 0.7);
+    // White light tinted only by Coolness, whatever the lamp's own colour.
+    HV.setValue("saturation", -1.0);
     HV.setValue("threshold", HV.value("Snowflakes", "Threshold"));
     HV.setValue("intensity", HV.value("Snowflakes", "Brightness"));
-    HV.setValue("length", HV.value("Snowflakes", "Size"));
+    HV.setValue("length", LENGTH_AT_FULL * HV.value("Snowflakes", "Size"));
     HV.setValue("angle", HV.value("Snowflakes", "Rotation"));
     HV.setValue("secondIntensity", HV.value("Snowflakes", "Fine Rays"));
     HV.setValue("hue", -HV.value("Frost", "Coolness"));
-    HV.setValue("softflareIntensity", HV.value("Frost", "Sheen"));
+    HV.setValue("softflareIntensity", SHEEN_AT_FULL * HV.value("Frost", "Sheen"));
     HV.applyFinalEffect();
 }

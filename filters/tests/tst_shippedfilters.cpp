@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QLibrary>
 
+#include <cmath>
+
 #include "EngineFixture.h"
 #include "HVEffect.h"
 #include "HVFilterLoader.h"
@@ -38,6 +40,125 @@ private:
         for (const QString &pair : lines.last().mid(7).split(' '))
             values.insert(pair.section('=', 0, 0), pair.section('=', 1).toDouble());
         return values;
+    }
+
+    bool engineBuilt() const
+    {
+        QLibrary engine(m_bin + "/libhviglint10.so");
+        return QFile::exists(m_bin + "/libglintplugin.so") && engine.resolve("hvStarFilter");
+    }
+
+    // The sample photo as caller-owned 8-bit planes, with an output of the same size, handed to
+    // a filter module over the given filters and effect plug-ins.
+    class SamplePhoto
+    {
+    public:
+        SamplePhoto(const QString &path, const QString &filters, const QString &plugins)
+            : m_photo(QImage(path).convertToFormat(QImage::Format_RGB32)), m_w(m_photo.width()), m_h(m_photo.height()),
+              m_in(3, QByteArray(m_w * m_h, 0)), m_out(3, QByteArray(m_w * m_h, 0)),
+              module(nullptr, filters, plugins, QString())
+        {
+            for (int i = 0; i < pixels(); ++i) {
+                const QRgb c = m_photo.pixel(i % m_w, i / m_w);
+                m_in[0][i] = char(qRed(c));
+                m_in[1][i] = char(qGreen(c));
+                m_in[2][i] = char(qBlue(c));
+            }
+            m_input = record(m_in);
+            m_output = record(m_out);
+            m_input.parent = &m_input;
+            m_output.parent = &m_output;
+            module.setImages({&m_input}, {}, {&m_output});
+        }
+        SamplePhoto(const SamplePhoto &) = delete;
+        SamplePhoto &operator=(const SamplePhoto &) = delete;
+        bool loaded() const { return !m_photo.isNull(); }
+        int width() const { return m_w; }
+        int height() const { return m_h; }
+        int pixels() const { return m_w * m_h; }
+        int in(int c, int i) const { return uchar(m_in[c][i]); }
+        int out(int c, int i) const { return uchar(m_out[c][i]); }
+        int brightness(int i) const { return qMax(in(0, i), qMax(in(1, i), in(2, i))); }
+        int outBrightness(int i) const { return qMax(out(0, i), qMax(out(1, i), out(2, i))); }
+        int difference(int i) const
+        {
+            return qMax(qAbs(out(0, i) - in(0, i)), qMax(qAbs(out(1, i) - in(1, i)), qAbs(out(2, i) - in(2, i))));
+        }
+
+        // Sets up `name` at its defaults and runs it; without a name, runs the current filter.
+        int run(const QString &name = QString())
+        {
+            if (!name.isEmpty() && module.setupFilter(module.filterList().value(name)) != 1)
+                return 0;
+            for (QByteArray &plane : m_out)
+                plane.fill(0);
+            return module.doFilter(QFileInfo());
+        }
+        QImage result() const
+        {
+            QImage image(m_w, m_h, QImage::Format_RGB32);
+            for (int i = 0; i < pixels(); ++i)
+                image.setPixel(i % m_w, i / m_w, qRgb(out(0, i), out(1, i), out(2, i)));
+            return image;
+        }
+        // Per pixel, how many pixels away (in steps along rows, columns or diagonals) the nearest
+        // sample at full brightness is, counted up to `limit`.
+        QVector<int> distanceToLights(int limit) const
+        {
+            QVector<int> distance(pixels(), limit);
+            for (int i = 0; i < pixels(); ++i) {
+                if (brightness(i) < 255)
+                    continue;
+                const int x = i % m_w, y = i / m_w;
+                for (int yy = qMax(0, y - limit); yy <= qMin(m_h - 1, y + limit); ++yy)
+                    for (int xx = qMax(0, x - limit); xx <= qMin(m_w - 1, x + limit); ++xx) {
+                        int &d = distance[yy * m_w + xx];
+                        d = qMin(d, qMax(qAbs(xx - x), qAbs(yy - y)));
+                    }
+            }
+            return distance;
+        }
+
+    private:
+        HVPImage record(QVector<QByteArray> &planes)
+        {
+            HVPImage r{};
+            r.type = HVP_LAYOUT_RGB8;
+            r.channels = 3;
+            r.plane0 = reinterpret_cast<uint8_t *>(planes[0].data());
+            r.plane1 = reinterpret_cast<uint8_t *>(planes[1].data());
+            r.plane2 = reinterpret_cast<uint8_t *>(planes[2].data());
+            r.stride = uint32_t(m_w);
+            r.width = uint32_t(m_w);
+            r.height = uint32_t(m_h);
+            r.decimation = 1;
+            r.roiWidth = uint32_t(m_w);
+            r.roiHeight = uint32_t(m_h);
+            r.ownership = HVP_OWNER_CALLER;
+            return r;
+        }
+
+        QImage m_photo;
+        int m_w;
+        int m_h;
+        QVector<QByteArray> m_in;
+        QVector<QByteArray> m_out;
+        HVPImage m_input{};
+        HVPImage m_output{};
+
+    public:
+        EngineFixture fx;
+        HVFiltersAndEffectsModule module;
+    };
+
+    // The sample photo through the delivered plug-in and engine.
+    QString photoPath() const { return m_source + "/resources/rocket.jpg"; }
+
+    // How far the star filter's rays reach at the default Size (a tenth of the diagonal), and a
+    // few pixels more for smoothing.
+    static int defaultReach(const SamplePhoto &photo)
+    {
+        return int(0.1 * std::hypot(photo.width(), photo.height())) + 4;
     }
 
 private slots:
@@ -161,14 +282,58 @@ private slots:
         QCOMPARE(v["starType"], 0.0);
         QCOMPARE(v["threshold"], 1.0);
         QCOMPARE(v["intensity"], 0.75);
-        QCOMPARE(v["length"], 0.5);
+        // Half of the Size range: rays a tenth of the image diagonal long.
+        QCOMPARE(float(v["length"]), 0.1f);
         QCOMPARE(v["angle"], 75.0);
         QCOMPARE(v["nop"], 4.0);
         QCOMPARE(float(v["sharpeness"]), 0.8f);
-        QCOMPARE(v["rainbowIntensity"], 0.0);
-        module.setParameterText("1Star Settings", "Mode", "Stars Only");
+        for (const char *key : {"saturation", "hue", "rainbowIntensity", "rainbowfreq", "secondIntensity",
+                                "softflareIntensity", "ringflareIntensity"})
+            QCOMPARE(v[key], 0.0);
+    }
+
+    // A setting as the engine receives it: every list choice as the engine's code; a text the list
+    // does not offer (a settings block written by something else) as the first choice rather than
+    // an invalid code; point counts whole and within what the engine accepts.
+    void starFilterSettingsReachTheEngineAsItTakesThem_data()
+    {
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<QString>("param");
+        QTest::addColumn<QVariant>("setting");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<double>("expected");
+        const QString star = "1Star Settings", main = "2Main Adjustments";
+        QTest::newRow("Combined") << star << "Mode" << QVariant("Combined") << "outputType" << 0.0;
+        QTest::newRow("Stars Only") << star << "Mode" << QVariant("Stars Only") << "outputType" << 1.0;
+        QTest::newRow("Highlights Only") << star << "Mode" << QVariant("Highlights Only") << "outputType" << 2.0;
+        QTest::newRow("unknown mode") << star << "Mode" << QVariant("Mixed") << "outputType" << 0.0;
+        QTest::newRow("Traditional Star") << star << "Star Type" << QVariant("Traditional Star") << "starType" << 0.0;
+        QTest::newRow("Sparkle Star") << star << "Star Type" << QVariant("Sparkle Star") << "starType" << 1.0;
+        QTest::newRow("Soft Star") << star << "Star Type" << QVariant("Soft Star") << "starType" << 2.0;
+        QTest::newRow("unknown star type") << star << "Star Type" << QVariant("Thin Star") << "starType" << 0.0;
+        QTest::newRow("points round") << main << "Number of Points" << QVariant(5.6) << "nop" << 6.0;
+        QTest::newRow("too few points") << main << "Number of Points" << QVariant(0.0) << "nop" << 2.0;
+        QTest::newRow("too many points") << main << "Number of Points" << QVariant(40.0) << "nop" << 16.0;
+    }
+
+    void starFilterSettingsReachTheEngineAsItTakesThem()
+    {
+        QFETCH(QString, group);
+        QFETCH(QString, param);
+        QFETCH(QVariant, setting);
+        QFETCH(QString, key);
+        QFETCH(double, expected);
+        EngineFixture fx;
+        HVFiltersAndEffectsModule module(nullptr, storedFolder(), EngineFixture::pluginsFolder(), QString());
+        QCOMPARE(module.setupFilter(module.filterList().value("Filter - Star Filter")), 1);
+        module.setImages({fx.image(4, 4, 50)}, {}, {fx.image(4, 4, 0)});
+        if (setting.type() == QVariant::String)
+            module.setParameterText(group, param, setting.toString());
+        else
+            module.setParameterValue(group, param, setting.toDouble());
         QCOMPARE(module.doFilter(QFileInfo()), 1);
-        QCOMPARE(starValues(module)["outputType"], 1.0);
+        QCOMPARE(starValues(module)[key], expected);
+        QVERIFY(fx.takeMessages().isEmpty());
     }
 
     void deliveredPluginOffersTheStarFilter()
@@ -184,64 +349,96 @@ private slots:
     // HV_FILTER_SHOTS names a folder to keep the results in, to look at them.
     void everyFilterChangesTheSamplePhoto()
     {
-        QLibrary engine(m_bin + "/libhviglint10.so");
-        if (!QFile::exists(m_bin + "/libglintplugin.so") || !engine.resolve("hvStarFilter"))
+        if (!engineBuilt())
             QSKIP("the delivered plug-in or the engine's star filter is not built in this tree");
-        EngineFixture fx;
-        const QImage photo = QImage(m_source + "/resources/rocket.jpg").convertToFormat(QImage::Format_RGB32);
-        QVERIFY(!photo.isNull());
-        const int w = photo.width(), h = photo.height();
-        QVector<QByteArray> in(3, QByteArray(w * h, 0)), out(3, QByteArray(w * h, 0));
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const QRgb c = photo.pixel(x, y);
-                in[0][y * w + x] = char(qRed(c));
-                in[1][y * w + x] = char(qGreen(c));
-                in[2][y * w + x] = char(qBlue(c));
-            }
-        auto record = [&](QVector<QByteArray> &planes) {
-            HVPImage r{};
-            r.type = HVP_LAYOUT_RGB8;
-            r.channels = 3;
-            r.plane0 = reinterpret_cast<uint8_t *>(planes[0].data());
-            r.plane1 = reinterpret_cast<uint8_t *>(planes[1].data());
-            r.plane2 = reinterpret_cast<uint8_t *>(planes[2].data());
-            r.stride = uint32_t(w);
-            r.width = uint32_t(w);
-            r.height = uint32_t(h);
-            r.decimation = 1;
-            r.roiWidth = uint32_t(w);
-            r.roiHeight = uint32_t(h);
-            r.ownership = HVP_OWNER_CALLER;
-            return r;
-        };
-        HVPImage input = record(in), output = record(out);
-        input.parent = &input;
-        output.parent = &output;
-        HVFiltersAndEffectsModule module(nullptr, storedFolder(), m_bin, QString());
-        module.setImages({&input}, {}, {&output});
+        SamplePhoto photo(photoPath(), storedFolder(), m_bin);
+        QVERIFY(photo.loaded());
         const QString shots = qEnvironmentVariable("HV_FILTER_SHOTS");
         for (const QString &name : m_names) {
-            for (QByteArray &plane : out)
-                plane.fill(0);
-            QCOMPARE(module.setupFilter(module.filterList().value(name)), 1);
-            QCOMPARE(module.doFilter(QFileInfo()), 1);
-            int changed = 0;
-            QImage result(w, h, QImage::Format_RGB32);
-            for (int i = 0; i < w * h; ++i) {
-                int diff = 0;
+            QCOMPARE(photo.run(name), 1);
+            int changed = 0, darker = 0;
+            for (int i = 0; i < photo.pixels(); ++i) {
+                changed += photo.difference(i) > 8;
                 for (int c = 0; c < 3; ++c)
-                    diff = qMax(diff, qAbs(int(uchar(out[c][i])) - int(uchar(in[c][i]))));
-                changed += diff > 8;
-                result.setPixel(i % w, i / w, qRgb(uchar(out[0][i]), uchar(out[1][i]), uchar(out[2][i])));
+                    darker += photo.out(c, i) < photo.in(c, i);
             }
             if (!shots.isEmpty())
-                result.save(shots + "/" + QString(name).remove("Filter - ").remove(' ') + ".png");
-            // Stars show on the lights without washing out the whole picture.
-            QVERIFY2(changed > w * h / 500, qPrintable(name + ": " + QString::number(changed)));
-            QVERIFY2(changed < w * h / 2, qPrintable(name + ": " + QString::number(changed)));
+                photo.result().save(shots + "/" + QString(name).remove("Filter - ").remove(' ') + ".png");
+            // Stars show on the lights without washing out the whole picture, and only add light.
+            QVERIFY2(changed > photo.pixels() / 500, qPrintable(name + ": " + QString::number(changed)));
+            QVERIFY2(changed < photo.pixels() / 4, qPrintable(name + ": " + QString::number(changed)));
+            QVERIFY2(darker == 0, qPrintable(name + ": " + QString::number(darker) + " samples darker"));
         }
-        QVERIFY(fx.takeMessages().isEmpty());
+        QVERIFY(photo.fx.takeMessages().isEmpty());
+    }
+
+    // At its defaults the star filter puts stars on the floodlights: the dark sky beyond the reach
+    // of their rays keeps its pixels, while the surroundings of the lights brighten clearly.
+    void starFilterLightsTheFloodlightsOnly()
+    {
+        if (!engineBuilt())
+            QSKIP("the delivered plug-in or the engine's star filter is not built in this tree");
+        SamplePhoto photo(photoPath(), storedFolder(), m_bin);
+        QVERIFY(photo.loaded());
+        QCOMPARE(photo.run("Filter - Star Filter"), 1);
+
+        const int reach = defaultReach(photo);
+        const QVector<int> distance = photo.distanceToLights(reach + 1);
+        int far = 0, farChanged = 0, near = 0;
+        double gain = 0;
+        for (int i = 0; i < photo.pixels(); ++i) {
+            if (distance[i] > reach && photo.brightness(i) < 128) {
+                ++far;
+                farChanged += photo.difference(i) > 1;
+            } else if (distance[i] >= 2 && distance[i] <= 12) {
+                ++near;
+                gain += photo.outBrightness(i) - photo.brightness(i);
+            }
+        }
+        QVERIFY2(far > photo.pixels() / 2, qPrintable(QString::number(far)));
+        QCOMPARE(farChanged, 0);
+        QVERIFY(near > 0);
+        QVERIFY2(gain / near > 25, qPrintable(QString("average gain near the lights %1").arg(gain / near)));
+    }
+
+    // The star filter's two other modes through the real engine: the stars alone on black, and
+    // just the highlights that make stars.
+    void starFilterModesOnTheSamplePhoto()
+    {
+        if (!engineBuilt())
+            QSKIP("the delivered plug-in or the engine's star filter is not built in this tree");
+        SamplePhoto photo(photoPath(), storedFolder(), m_bin);
+        QVERIFY(photo.loaded());
+        HVFiltersAndEffectsModule &module = photo.module;
+        QCOMPARE(module.setupFilter(module.filterList().value("Filter - Star Filter")), 1);
+        const int reach = defaultReach(photo);
+        const QVector<int> distance = photo.distanceToLights(reach + 1);
+
+        module.setParameterText("1Star Settings", "Mode", "Stars Only");
+        QCOMPARE(photo.run(), 1);
+        int farLit = 0, nearLit = 0, near = 0;
+        for (int i = 0; i < photo.pixels(); ++i) {
+            if (distance[i] > reach)
+                farLit += photo.outBrightness(i) > 0;
+            else if (distance[i] >= 2 && distance[i] <= 12)
+                ++near, nearLit += photo.outBrightness(i) > 20;
+        }
+        QCOMPARE(farLit, 0);
+        QVERIFY2(nearLit > near / 2, qPrintable(QString("%1 of %2").arg(nearLit).arg(near)));
+
+        // At the default Threshold of 1.00 only samples at full brightness make stars.
+        module.setParameterText("1Star Settings", "Mode", "Highlights Only");
+        QCOMPARE(photo.run(), 1);
+        int wrong = 0, kept = 0;
+        for (int i = 0; i < photo.pixels(); ++i) {
+            const bool passes = photo.brightness(i) == 255;
+            kept += passes;
+            for (int c = 0; c < 3; ++c)
+                wrong += photo.out(c, i) != (passes ? photo.in(c, i) : 0);
+        }
+        QVERIFY(kept > 0);
+        QCOMPARE(wrong, 0);
+        QVERIFY(photo.fx.takeMessages().isEmpty());
     }
 };
 
