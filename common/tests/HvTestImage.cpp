@@ -1,0 +1,17 @@
+#include "HvTestImage.h"
+
+std::int16_t HvTestImage::sample(int plane, int x, int y)
+{
+    // Covers 0 and 32767 and differs between planes, so a swapped or shifted plane shows.
+    if (x == 0 && y == 0)
+        return plane == 0 ? 0 : 32767;
+    return std::int16_t((plane * 9973 + x * 37 + y * 1013) % 32768);
+}
+
+std::vector<std::uint8_t> HvTestImage::profileBytes(int length)
+{
+    std::vector<std::uint8_t> bytes(length);
+    for (int i = 0; i < length; ++i)
+        bytes[i] = std::uint8_t(i * 131 + 7);
+    return bytes;
+}
