@@ -4,8 +4,10 @@
 
 EngineRecorder &EngineRecorder::instance()
 {
-    static EngineRecorder recorder;
-    return recorder;
+    // Never destroyed: a plug-in still releases its images through the engine while the
+    // process exits, after this library's static objects would be gone.
+    static EngineRecorder *recorder = new EngineRecorder;
+    return *recorder;
 }
 
 EngineRecorder::EngineRecorder()
