@@ -215,8 +215,10 @@ int CHVIPC::lockWait(std::chrono::milliseconds timeout)
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (unsigned attempt = 0;; ++attempt) {
         const int rc = lock();
-        if (rc != 1 || std::chrono::steady_clock::now() >= deadline)
+        if (rc != 1)
             return rc;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return CHVIPC_LOCK_TIMEOUT;
         if (attempt < kYieldingAttempts)
             std::this_thread::yield();
         else

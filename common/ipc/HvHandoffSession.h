@@ -28,7 +28,7 @@ public:
     ~HvHandoffSession();
 
     void openParams();   // throws CHVIPC_SHM_OPEN_NOT_READY (int)
-    // 0 once the lock is held, 1 when the time-out passed, CHVIPC_NOT_MAPPED without open.
+    // 0 once the lock is held, CHVIPC_LOCK_TIMEOUT or CHVIPC_NOT_MAPPED (see CHVIPC::lockWait).
     int waitForLock(std::chrono::milliseconds timeout = CHVIPC::kLockWaitTimeout);
     void openPlanes();   // throws CHVIPC_SHM_OPEN_NOT_READY (int)
     GuardCheck verifyPlanes() const;

@@ -408,7 +408,7 @@ void TestCHVIPC::lockWaitGivesUpAfterTimeOut()
     QCOMPARE(seg->lock(), 0);
     QElapsedTimer timer;
     timer.start();
-    QCOMPARE(onOtherThread([&] { return seg->lockWait(std::chrono::milliseconds(100)); }), 1);
+    QCOMPARE(onOtherThread([&] { return seg->lockWait(std::chrono::milliseconds(100)); }), int(CHVIPC_LOCK_TIMEOUT));
     QVERIFY(timer.elapsed() >= 100);
     QCOMPARE(seg->info()->owner, quint32(::gettid()));
 }

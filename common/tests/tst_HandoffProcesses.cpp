@@ -331,7 +331,7 @@ void TestHandoffProcesses::editorKilledWhileHoldingTheLock()
     QCOMPARE(settingsBytes(host.params()->settings), settingsBytes(hostSettings()));
     // The dead holder's lock is never granted; a wait for it gives up.
     QCOMPARE(host.paramSegment().info()->owner, holder);
-    QCOMPARE(host.paramSegment().lockWait(std::chrono::milliseconds(100)), 1);
+    QCOMPARE(host.paramSegment().lockWait(std::chrono::milliseconds(100)), int(CHVIPC_LOCK_TIMEOUT));
     host.close();
     QCOMPARE(segmentFiles(), QStringList());
 }
