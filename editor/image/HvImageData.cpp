@@ -4,6 +4,7 @@
 
 #include "HVFilterModuleInterace.h"
 #include "HvImageDataHost.h"
+#include "HvMemoryInfo.h"
 #include "HvImageTrace.h"
 #include "HvParamHistory.h"
 
@@ -14,6 +15,17 @@ HvImageData::~HvImageData() = default;
 void HvImageData::checkAllocated(const QImage &image)
 {
     if (image.isNull() || image.bytesPerLine() == 0 || !image.constScanLine(0))
+        throw kAllocationFailure;
+}
+
+void HvImageData::checkFitsInMemory(int width, int height)
+{
+    // What an image costs for its life in the editor: the display copy (4 bytes a pixel),
+    // trimap, mask and stroke layer (3), the first trimap copy (1) and the 16-bit result of
+    // the final run (6).
+    const uint64_t bytesPerPixel = 14;
+    const uint64_t available = HvMemoryInfo::availableBytes();
+    if (width > 0 && height > 0 && available && uint64_t(width) * uint64_t(height) * bytesPerPixel > available)
         throw kAllocationFailure;
 }
 

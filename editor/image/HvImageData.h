@@ -79,6 +79,8 @@ protected:
     void copyOriginalInto(QImage &view, const QRect &rect) const;
     // Throws when a display image could not be allocated.
     static void checkAllocated(const QImage &image);
+    // Throws when the buffers of a width x height image cannot fit in the memory left.
+    static void checkFitsInMemory(int width, int height);
     void createParamHistory();
     void emitParamHistoryStatus();
 

@@ -69,6 +69,7 @@ int MyImageData::setup(uint8_t *plane0, uint8_t *plane1, uint8_t *plane2, int st
     m_height = height;
     m_inDec = 1;
 
+    checkFitsInMemory(width, height);
     m_originalImage.reset(new QImage(width, height, QImage::Format_ARGB32));
     checkAllocated(*m_originalImage);
 
