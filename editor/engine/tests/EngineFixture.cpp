@@ -4,23 +4,25 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 
 #include "HVEffectInterface.h"
 #include "HVFiltersAndEffectsModule.h"
-#include "HvMessageBox.h"
+#include "HvDialogs.h"
 #include "HvScriptKey.h"
 
 EngineFixture::EngineFixture()
 {
     QDir().mkpath(filtersFolder());
-    HvMessageBox::setHandler([this](HvMessageBox::Icon, const QString &title, const QString &text) {
-        m_messages << title + "|" + text;
+    HvDialogs::setMessageBoxAnswer([this](QMessageBox &box) {
+        m_messages << box.windowTitle() + "|" + box.text();
+        return box.button(QMessageBox::Ok);
     });
 }
 
 EngineFixture::~EngineFixture()
 {
-    HvMessageBox::setHandler(nullptr);
+    HvDialogs::setMessageBoxAnswer(nullptr);
     qDeleteAll(m_images);
     qDeleteAll(m_pixels);
 }

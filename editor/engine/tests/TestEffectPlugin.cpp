@@ -9,7 +9,7 @@ void TestEffectPlugin::log(const QString &line)
 
 QStringList TestEffectPlugin::effectNames()
 {
-    return {QStringLiteral("copy"), QStringLiteral("slow"), QStringLiteral("fail")};
+    return {QStringLiteral("copy"), QStringLiteral("slow"), QStringLiteral("fail"), QStringLiteral("starfilter")};
 }
 
 QMap<QString, float> *TestEffectPlugin::libParamsMap(QString effectName)
@@ -19,6 +19,15 @@ QMap<QString, float> *TestEffectPlugin::libParamsMap(QString effectName)
         m_params.insert(QStringLiteral("gain"), 1);
     if (effectName == QLatin1String("slow"))
         m_params.insert(QStringLiteral("steps"), 10);
+    if (effectName == QLatin1String("starfilter")) {
+        // The real plug-in's keys and defaults for this effect.
+        const char *keys[] = {"starType", "outputType", "threshold", "length", "intensity",
+                              "angle", "nop", "sharpeness", "saturation", "hue", "rainbowIntensity",
+                              "rainbowfreq", "secondIntensity", "softflareIntensity", "ringflareIntensity"};
+        for (const char *key : keys)
+            m_params.insert(QLatin1String(key), 0);
+        m_params.insert(QStringLiteral("nop"), 4);
+    }
     return &m_params;
 }
 
@@ -53,6 +62,12 @@ int TestEffectPlugin::applyEffect(QString effectName, HVEffectPluginIO *io)
             .arg(io->outputs->first()->ownership));
     if (effectName == QLatin1String("fail"))
         return 6;
+    if (effectName == QLatin1String("starfilter")) {
+        QStringList values;
+        for (auto it = m_params.constBegin(); it != m_params.constEnd(); ++it)
+            values << it.key() + "=" + QString::number(double(it.value()));
+        log("values " + values.join(' '));
+    }
     if (effectName == QLatin1String("slow")) {
         const int steps = int(m_params.value(QStringLiteral("steps")));
         for (int i = 1; i <= steps; ++i) {
@@ -61,7 +76,8 @@ int TestEffectPlugin::applyEffect(QString effectName, HVEffectPluginIO *io)
                 return 14;
         }
     }
-    copyWithGain(in->images.first(), io->outputs->first(), int(m_params.value(QStringLiteral("gain"))));
+    const int gain = effectName == QLatin1String("starfilter") ? 0 : int(m_params.value(QStringLiteral("gain")));
+    copyWithGain(in->images.first(), io->outputs->first(), gain);
     return 1;
 }
 

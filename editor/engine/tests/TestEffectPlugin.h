@@ -6,11 +6,13 @@
 
 #include "HVEffectInterface.h"
 
-// A small effect plug-in for the engine's tests. It announces "copy", "slow" and "fail" and
+// A small effect plug-in for the engine's tests. It announces "copy", "slow", "fail" and
+// "starfilter" (with the real plug-in's keys for it, so filter scripts can be checked) and
 // writes what it was asked into its dynamic property "log", so a test sees every call.
 //   copy: output = first input with `gain` added to every sample of plane 0
 //   slow: like copy, after reporting progress `steps` times (14 when told to stop)
 //   fail: returns 6
+//   starfilter: logs every parameter value, then copies
 class TestEffectPlugin : public QObject, public HVEffectInterface
 {
     Q_OBJECT

@@ -30,7 +30,7 @@ private slots:
         HVEffectInterface *copy = module.effect("COPY");
         QVERIFY(copy);
         QCOMPARE(module.effect("Slow"), copy);
-        QVERIFY(!module.effect("starfilter"));
+        QVERIFY(!module.effect("lensblur"));
         QVERIFY(module.libParamsMap("Copy")->contains("gain"));
         QVERIFY(!module.libParamsMap("nothing"));
     }
