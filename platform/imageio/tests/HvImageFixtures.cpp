@@ -36,6 +36,15 @@ HvRasterImage pattern(int width, int height, int channels, int bits)
     return image;
 }
 
+HvRasterImage patternFor(HvImageFileFormat format, int width, int height, int channels, int bits)
+{
+    HvRasterImage image = pattern(width, height, channels, bits);
+    image.metadata.format = format;
+    if (channels >= 3)
+        image.metadata.iccProfile = sampleProfile();
+    return image;
+}
+
 QString sampleImagePath()
 {
     return qEnvironmentVariable("HV_SOURCE_DIR") + QStringLiteral("/resources/rocket.jpg");

@@ -14,6 +14,10 @@ namespace HvImageFixtures {
 // Every sample differs from its neighbours and the extremes 0 and the maximum occur.
 HvRasterImage pattern(int width, int height, int channels, int bits);
 
+// The pattern marked for `format`, with the sample's RGB profile when it has colour (PNG
+// refuses an RGB profile on grey pixels).
+HvRasterImage patternFor(HvImageFileFormat format, int width, int height, int channels, int bits);
+
 // The sample photo's profile (Adobe RGB), a real ICC profile for round trips.
 std::vector<uint8_t> sampleProfile();
 QString sampleImagePath();

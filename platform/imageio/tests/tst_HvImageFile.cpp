@@ -135,11 +135,7 @@ void tst_HvImageFile::losslessRoundTrip()
     QFETCH(HvImageFileFormat, format);
     QFETCH(int, channels);
     QFETCH(int, bits);
-    HvRasterImage image = pattern(37, 23, channels, bits);
-    image.metadata.format = format;
-    // The sample's RGB profile; PNG refuses an RGB profile on grey pixels.
-    if (channels >= 3)
-        image.metadata.iccProfile = sampleProfile();
+    const HvRasterImage image = patternFor(format, 37, 23, channels, bits);
     const std::string file = path(QStringLiteral("round") + suffixOf(format)).toStdString();
     HvImageFile::write(image, file);
     const HvRasterImage back = HvImageFile::read(file);
