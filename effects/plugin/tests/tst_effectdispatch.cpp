@@ -327,10 +327,7 @@ void EffectDispatchTest::failingStepEndsEffect()
     EffectTestRecords records;
 
     QCOMPARE(plugin.applyEffect(effect, records.io()), status);
-    QStringList called;
-    for (const RecordedCall &call : EngineRecorder::instance().takeCalls())
-        called << QString::fromLatin1(call.function);
-    QCOMPARE(called, calls);
+    QCOMPARE(EffectTestRecords::functionsOf(EngineRecorder::instance().takeCalls()), calls);
 }
 
 void EffectDispatchTest::maskAdjustClipLevels_data()

@@ -42,10 +42,7 @@ void MissingFunctionsTest::missingFunctionEndsEffect()
     plugin.setMaskFilename(QStringLiteral("/masks/aperture.png"));
 
     QCOMPARE(plugin.applyEffect(effect, records.io()), int(HV_STATUS_FUNCTION_MISSING));
-    QStringList called;
-    for (const RecordedCall &call : EngineRecorder::instance().takeCalls())
-        called << QString::fromLatin1(call.function);
-    QCOMPARE(called, callsBefore);
+    QCOMPARE(EffectTestRecords::functionsOf(EngineRecorder::instance().takeCalls()), callsBefore);
 }
 
 void MissingFunctionsTest::errorStringIsEmpty()

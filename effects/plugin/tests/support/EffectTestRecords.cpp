@@ -9,11 +9,18 @@ void clear(HVPImage &image)
     std::memset(&image, 0, sizeof image);
 }
 
-void setWhole(HVPImage &image, uint32_t type, uint32_t width, uint32_t height)
+QString number(double value)
+{
+    return QString::number(value, 'g', 6);
+}
+
+} // namespace
+
+void EffectTestRecords::setWholeImage(HVPImage &image, uint32_t type, uint32_t width, uint32_t height)
 {
     clear(image);
     image.type = type;
-    image.channels = type == HVP_LAYOUT_RGB8 ? 3 : 1;
+    image.channels = (type & ~uint32_t(HVP_LAYOUT_16BIT_FLAG)) == HVP_LAYOUT_RGB8 ? 3 : 1;
     image.width = width;
     image.height = height;
     image.parent = &image;
@@ -23,25 +30,26 @@ void setWhole(HVPImage &image, uint32_t type, uint32_t width, uint32_t height)
     image.ownership = HVP_OWNER_CALLER;
 }
 
-QString number(double value)
+QStringList EffectTestRecords::functionsOf(const QVector<RecordedCall> &calls)
 {
-    return QString::number(value, 'g', 6);
+    QStringList functions;
+    for (const RecordedCall &call : calls)
+        functions << QString::fromLatin1(call.function);
+    return functions;
 }
-
-} // namespace
 
 EffectTestRecords::EffectTestRecords()
 {
-    setWhole(parent, HVP_LAYOUT_RGB8, kRegionWidth * 2, kRegionHeight * 2);
-    setWhole(input, HVP_LAYOUT_RGB8, kWidth, kHeight);
+    setWholeImage(parent, HVP_LAYOUT_RGB8, kRegionWidth * 2, kRegionHeight * 2);
+    setWholeImage(input, HVP_LAYOUT_RGB8, kWidth, kHeight);
     input.parent = &parent;
     input.decimation = 4;
     input.roiX = 100;
     input.roiY = 200;
     input.roiWidth = kRegionWidth;
     input.roiHeight = kRegionHeight;
-    setWhole(second, HVP_LAYOUT_RGB8, kWidth, kHeight);
-    setWhole(mask, HVP_LAYOUT_MASK8, kWidth, kHeight);
+    setWholeImage(second, HVP_LAYOUT_RGB8, kWidth, kHeight);
+    setWholeImage(mask, HVP_LAYOUT_MASK8, kWidth, kHeight);
     clear(output);
 
     std::memset(&inputs.progress, 0, sizeof inputs.progress);

@@ -26,6 +26,12 @@ public:
 
     HVEffectPluginIO *io() { return &m_io; }
 
+    // Zero-fills `image` and makes it a whole caller-owned image of that layout and size, with no
+    // planes yet: its own parent, decimation 1, its region its full size.
+    static void setWholeImage(HVPImage &image, uint32_t type, uint32_t width, uint32_t height);
+    // The names of the functions called, in order.
+    static QStringList functionsOf(const QVector<RecordedCall> &calls);
+
     // Names another record for describe() (e.g. a feedback image).
     void name(const void *pointer, const QString &name);
 
