@@ -66,9 +66,7 @@ void *HvHandoffSession::plane(int index) const
 
 const std::uint8_t *HvHandoffSession::profileBytes() const
 {
-    if (!m_profile || profileLength() <= 0)
-        return nullptr;
-    return static_cast<const std::uint8_t *>(m_profile->data());
+    return m_profile ? static_cast<const std::uint8_t *>(m_profile->data()) : nullptr;
 }
 
 std::int32_t HvHandoffSession::profileLength() const

@@ -38,8 +38,8 @@ public:
 
     HvHandoffParams *params() const;
     void *plane(int index) const;
-    const std::uint8_t *profileBytes() const;   // null when there is no profile
-    std::int32_t profileLength() const;
+    const std::uint8_t *profileBytes() const;   // the profile segment's payload, once open
+    std::int32_t profileLength() const;         // 0 when the image has no profile
 
     // The outcome. Everything the status announces is written before the status byte, which the
     // host polls and reads from as soon as it changes.

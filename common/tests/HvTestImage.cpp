@@ -1,5 +1,15 @@
 #include "HvTestImage.h"
 
+HvTestImage HvTestImage::make(int width, int height, bool grey, int profileLength)
+{
+    HvTestImage image;
+    image.width = width;
+    image.height = height;
+    image.grey = grey;
+    image.profile = profileBytes(profileLength);
+    return image;
+}
+
 std::int16_t HvTestImage::sample(int plane, int x, int y)
 {
     // Covers 0 and 32767 and differs between planes, so a swapped or shifted plane shows.

@@ -13,6 +13,8 @@ struct HvTestImage
     bool grey = false;
     std::vector<std::uint8_t> profile;
 
+    static HvTestImage make(int width, int height, bool grey, int profileLength);
+
     int planeCount() const { return grey ? 1 : 3; }
     static std::int16_t sample(int plane, int x, int y);
     static std::vector<std::uint8_t> profileBytes(int length);

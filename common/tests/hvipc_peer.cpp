@@ -6,6 +6,9 @@
 //       lock cannot be had.
 //   hvipc_peer hold
 //       opens the parameter segment, takes its lock, prints "locked" and waits to be killed.
+//   hvipc_peer host WIDTH HEIGHT
+//       creates and fills the segments as a host would (colour, no profile), prints "created",
+//       waits until the status leaves 255, prints "status <n>" and closes them.
 //   hvipc_peer host-crash
 //       creates and fills the segments as a host would, takes the parameter lock, prints
 //       "created" and waits to be killed, leaving everything behind.
@@ -82,7 +85,7 @@ int runEditor(bool cancel, int holdLockMs)
         return 1;
     }
     std::printf("profile %d %u\n", session.profileLength(),
-                session.profileBytes() ? checksum(session.profileBytes(), session.profileLength()) : 0u);
+                session.profileLength() > 0 ? checksum(session.profileBytes(), session.profileLength()) : 0u);
     std::fflush(stdout);
 
     if (cancel) {
@@ -115,13 +118,22 @@ int runHold()
     waitToBeKilled();
 }
 
+int runHost(int width, int height)
+{
+    HvTestHost host(HvTestImage::make(width, height, false, 0), HvHandoffParams::ShowWindow,
+                    HvFilterSettings::hostDefaults());
+    announce("created");
+    while (host.params()->status() == HvHandoffParams::StatusPending)
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    std::printf("status %d\n", host.params()->status());
+    host.close();
+    return 0;
+}
+
 int runHostCrash()
 {
-    HvTestImage image;
-    image.width = 40;
-    image.height = 30;
-    image.profile = HvTestImage::profileBytes(500);
-    HvTestHost host(image, HvHandoffParams::RunHidden, HvFilterSettings::hostDefaults());
+    HvTestHost host(HvTestImage::make(40, 30, false, 500), HvHandoffParams::RunHidden,
+                    HvFilterSettings::hostDefaults());
     host.paramSegment().lock();
     announce("created");
     waitToBeKilled();
@@ -146,8 +158,10 @@ int main(int argc, char **argv)
     }
     if (mode == "hold")
         return runHold();
+    if (mode == "host" && argc == 4)
+        return runHost(std::stoi(argv[2]), std::stoi(argv[3]));
     if (mode == "host-crash")
         return runHostCrash();
-    std::fprintf(stderr, "usage: hvipc_peer editor [--cancel] [--hold-lock MS] | hold | host-crash\n");
+    std::fprintf(stderr, "usage: hvipc_peer editor [--cancel] [--hold-lock MS] | hold | host W H | host-crash\n");
     return 2;
 }

@@ -1,5 +1,5 @@
 #include "CHVIPC.h"
-#include "HvSegmentNames.h"
+#include "HvHandoffProbe.h"
 #include "HvTestEnvironment.h"
 #include "HvTestHost.h"
 
@@ -12,67 +12,22 @@
 
 namespace {
 
-using Planes = std::vector<std::vector<std::uint8_t>>;
-
-QString peerPath()
-{
-    return QCoreApplication::applicationDirPath() + "/hvipc_peer";
-}
-
-// Waits as a host does: until the status byte leaves 255 or the editor process is gone.
-void waitForOutcome(QProcess &editor, const HvHandoffParams *params)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (params->status() == HvHandoffParams::StatusPending && editor.state() != QProcess::NotRunning
-           && timer.elapsed() < 30000)
-        editor.waitForFinished(10);
-}
+using Planes = HvHandoffProbe::Planes;
+using P = HvHandoffProbe;
 
 void startPeer(QProcess &peer, const QStringList &arguments)
 {
-    peer.setProgram(peerPath());
+    peer.setProgram(P::peerPath());
     peer.setArguments(arguments);
     peer.start();
     QVERIFY2(peer.waitForStarted(), qPrintable(peer.errorString()));
 }
 
-void waitForLine(QProcess &peer, const QByteArray &line)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!peer.canReadLine() && timer.elapsed() < 30000)
-        peer.waitForReadyRead(100);
-    QCOMPARE(peer.readLine().trimmed(), line);
-}
-
-// QProcess says false when the process had already ended before the call.
-bool ended(QProcess &peer)
-{
-    return peer.state() == QProcess::NotRunning || peer.waitForFinished(30000);
-}
-
 void killPeer(QProcess &peer)
 {
     ::kill(pid_t(peer.processId()), SIGKILL);
-    QVERIFY(ended(peer));
+    QVERIFY(P::ended(peer));
     QCOMPARE(peer.exitStatus(), QProcess::CrashExit);
-}
-
-Planes snapshot(const HvTestHost &host)
-{
-    Planes planes;
-    for (int i = 0; i < 3; ++i) {
-        const auto &segment = host.planeSegment(i);
-        const auto *bytes = static_cast<const std::uint8_t *>(segment.data());
-        planes.emplace_back(bytes, bytes + segment.payloadBytes() + CHVIPC::kGuardBytes);
-    }
-    return planes;
-}
-
-QByteArray settingsBytes(const HvFilterSettings &s)
-{
-    return QByteArray(reinterpret_cast<const char *>(&s), sizeof s);
 }
 
 HvFilterSettings hostSettings()
@@ -83,27 +38,12 @@ HvFilterSettings hostSettings()
     return s;
 }
 
-HvTestImage image(int width, int height, bool grey, int profileLength)
-{
-    HvTestImage i;
-    i.width = width;
-    i.height = height;
-    i.grey = grey;
-    i.profile = HvTestImage::profileBytes(profileLength);
-    return i;
-}
-
 QString profileLine(const HvTestImage &image)
 {
     std::uint32_t sum = 2166136261u;
     for (std::uint8_t b : image.profile)
         sum = (sum ^ b) * 16777619u;
     return QString("profile %1 %2").arg(image.profile.size()).arg(image.profile.empty() ? 0u : sum);
-}
-
-QStringList segmentFiles()
-{
-    return QDir(HvTestEnvironment::segmentFolder()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
 }
 
 } // namespace
@@ -160,7 +100,7 @@ void TestHandoffProcesses::hostCreatesTheSegments()
     QFETCH(bool, grey);
     QFETCH(int, profileLength);
     const int height = 5;
-    HvTestHost host(image(width, height, grey, profileLength), HvHandoffParams::RunHidden, hostSettings());
+    HvTestHost host(HvTestImage::make(width, height, grey, profileLength), HvHandoffParams::RunHidden, hostSettings());
     const HvHandoffParams *p = host.params();
 
     QCOMPARE(host.paramSegment().sizeValue(), quint64(1));
@@ -172,7 +112,7 @@ void TestHandoffProcesses::hostCreatesTheSegments()
     QCOMPARE(p->rowBytes, HvHandoffParams::rowBytesFor(width));
     QCOMPARE(p->profileLength, profileLength);
     QCOMPARE(host.profileSegment().sizeValue(), quint64(profileLength ? profileLength + 100 : 16));
-    QCOMPARE(settingsBytes(p->settings), settingsBytes(hostSettings()));
+    QCOMPARE(P::settingsBytes(p->settings), P::settingsBytes(hostSettings()));
 
     for (int plane = 0; plane < 3; ++plane) {
         QCOMPARE(host.planeSegment(plane).sizeValue(), quint64(p->rowBytes) * height + 64);
@@ -202,13 +142,13 @@ void TestHandoffProcesses::editorRoundTrip()
     QFETCH(int, width);
     QFETCH(bool, grey);
     QFETCH(int, profileLength);
-    const HvTestImage sent = image(width, 6, grey, profileLength);
+    const HvTestImage sent = HvTestImage::make(width, 6, grey, profileLength);
     HvTestHost host(sent, HvHandoffParams::RunHidden, hostSettings());
-    const Planes before = snapshot(host);
+    const Planes before = P::snapshot(host);
 
     QProcess editor;
     startPeer(editor, {"editor"});
-    waitForOutcome(editor, host.params());
+    P::waitForOutcome(editor, host.params());
     QCOMPARE(host.params()->status(), quint8(HvHandoffParams::StatusOk));
     // What the status announces is complete the moment it changes, before any lock is taken.
     QCOMPARE(host.params()->settings.filterNameText(), std::string("Filter - Peer Result"));
@@ -216,7 +156,7 @@ void TestHandoffProcesses::editorRoundTrip()
     Planes planes;
     HvFilterSettings settings;
     QVERIFY(host.readBack(std::chrono::seconds(10), planes, settings));
-    QVERIFY(ended(editor));
+    QVERIFY(P::ended(editor));
     QCOMPARE(editor.exitCode(), 0);
     QCOMPARE(QString(editor.readLine().trimmed()), profileLine(sent));
 
@@ -224,7 +164,7 @@ void TestHandoffProcesses::editorRoundTrip()
     expected.setFilterName("Filter - Peer Result");
     expected.numbers[24] = 42.0;
     expected.setText(3, "done");
-    QCOMPARE(settingsBytes(settings), settingsBytes(expected));
+    QCOMPARE(P::settingsBytes(settings), P::settingsBytes(expected));
 
     const int rowBytes = host.params()->rowBytes;
     for (int plane = 0; plane < 3; ++plane) {
@@ -241,22 +181,22 @@ void TestHandoffProcesses::editorRoundTrip()
         }
     }
     // The editor's close removed the names; the host's own mappings still work.
-    QCOMPARE(segmentFiles(), QStringList());
+    QCOMPARE(P::segmentFiles(), QStringList());
     host.close();
 }
 
 void TestHandoffProcesses::editorCancels()
 {
-    HvTestHost host(image(9, 4, false, 100), HvHandoffParams::ShowWindow, hostSettings());
-    const Planes before = snapshot(host);
+    HvTestHost host(HvTestImage::make(9, 4, false, 100), HvHandoffParams::ShowWindow, hostSettings());
+    const Planes before = P::snapshot(host);
     QProcess editor;
     startPeer(editor, {"editor", "--cancel"});
-    waitForOutcome(editor, host.params());
+    P::waitForOutcome(editor, host.params());
     QCOMPARE(host.params()->status(), quint8(HvHandoffParams::StatusCancelled));
-    QVERIFY(ended(editor));
+    QVERIFY(P::ended(editor));
     QCOMPARE(editor.exitCode(), 0);
-    QVERIFY(snapshot(host) == before);
-    QCOMPARE(settingsBytes(host.params()->settings), settingsBytes(hostSettings()));
+    QVERIFY(P::snapshot(host) == before);
+    QCOMPARE(P::settingsBytes(host.params()->settings), P::settingsBytes(hostSettings()));
 }
 
 void TestHandoffProcesses::damagedGuardIsReported_data()
@@ -276,30 +216,30 @@ void TestHandoffProcesses::damagedGuardIsReported()
     QFETCH(bool, grey);
     QFETCH(int, plane);
     QFETCH(int, guardByte);
-    HvTestHost host(image(12, 3, grey, 0), HvHandoffParams::RunHidden, hostSettings());
+    HvTestHost host(HvTestImage::make(12, 3, grey, 0), HvHandoffParams::RunHidden, hostSettings());
     CHVIPC &damaged = host.planeSegment(plane);
     static_cast<std::uint8_t *>(damaged.data())[damaged.payloadBytes() + guardByte] = 9;
-    const Planes before = snapshot(host);
+    const Planes before = P::snapshot(host);
 
     QProcess editor;
     startPeer(editor, {"editor"});
-    waitForOutcome(editor, host.params());
+    P::waitForOutcome(editor, host.params());
     QCOMPARE(host.params()->status(), quint8(HvHandoffParams::StatusError));
     QCOMPARE(host.params()->messageText(), std::string("IPC memory verify fail"));
-    QVERIFY(ended(editor));
+    QVERIFY(P::ended(editor));
     QCOMPARE(editor.exitCode(), 1);
-    QVERIFY(snapshot(host) == before);
-    QCOMPARE(settingsBytes(host.params()->settings), settingsBytes(hostSettings()));
+    QVERIFY(P::snapshot(host) == before);
+    QCOMPARE(P::settingsBytes(host.params()->settings), P::settingsBytes(hostSettings()));
 }
 
 // The editor holds the parameter lock for a while after its status: a host that follows the
 // protocol waits for it instead of reading the block early.
 void TestHandoffProcesses::hostWaitsForTheParameterLock()
 {
-    HvTestHost host(image(4, 4, false, 0), HvHandoffParams::RunHidden, hostSettings());
+    HvTestHost host(HvTestImage::make(4, 4, false, 0), HvHandoffParams::RunHidden, hostSettings());
     QProcess editor;
     startPeer(editor, {"editor", "--hold-lock", "400"});
-    waitForOutcome(editor, host.params());
+    P::waitForOutcome(editor, host.params());
     QCOMPARE(host.params()->status(), quint8(HvHandoffParams::StatusOk));
     QCOMPARE(host.paramSegment().lock(), 1);
 
@@ -308,45 +248,45 @@ void TestHandoffProcesses::hostWaitsForTheParameterLock()
     QVERIFY(host.readBack(std::chrono::seconds(10), planes, settings));
     QCOMPARE(settings.filterNameText(), std::string("Filter - Peer Result"));
     QCOMPARE(host.paramSegment().info()->lockWord, 0u);
-    QVERIFY(ended(editor));
+    QVERIFY(P::ended(editor));
     QCOMPARE(editor.exitCode(), 0);
 }
 
 void TestHandoffProcesses::editorKilledWhileHoldingTheLock()
 {
-    HvTestHost host(image(10, 10, false, 64), HvHandoffParams::ShowWindow, hostSettings());
-    const Planes before = snapshot(host);
+    HvTestHost host(HvTestImage::make(10, 10, false, 64), HvHandoffParams::ShowWindow, hostSettings());
+    const Planes before = P::snapshot(host);
     QProcess editor;
     startPeer(editor, {"hold"});
-    waitForLine(editor, "locked");
+    QCOMPARE(P::nextLine(editor), QByteArray("locked"));
     const quint32 holder = host.paramSegment().info()->owner;
     QVERIFY(holder != HvSegmentInfo::kNoOwner);
     QCOMPARE(host.paramSegment().lock(), 1);
     killPeer(editor);
 
     // The host's wait ends because the process is gone, not because of a status.
-    waitForOutcome(editor, host.params());
+    P::waitForOutcome(editor, host.params());
     QCOMPARE(host.params()->status(), quint8(HvHandoffParams::StatusPending));
-    QVERIFY(snapshot(host) == before);
-    QCOMPARE(settingsBytes(host.params()->settings), settingsBytes(hostSettings()));
+    QVERIFY(P::snapshot(host) == before);
+    QCOMPARE(P::settingsBytes(host.params()->settings), P::settingsBytes(hostSettings()));
     // The dead holder's lock is never granted; a wait for it gives up.
     QCOMPARE(host.paramSegment().info()->owner, holder);
     QCOMPARE(host.paramSegment().lockWait(std::chrono::milliseconds(100)), int(CHVIPC_LOCK_TIMEOUT));
     host.close();
-    QCOMPARE(segmentFiles(), QStringList());
+    QCOMPARE(P::segmentFiles(), QStringList());
 }
 
 void TestHandoffProcesses::leftoversOfACrashedRunAreReplaced()
 {
     QProcess crashed;
     startPeer(crashed, {"host-crash"});
-    waitForLine(crashed, "created");
+    QCOMPARE(P::nextLine(crashed), QByteArray("created"));
     killPeer(crashed);
-    QCOMPARE(segmentFiles().size(), 10);
+    QCOMPARE(P::segmentFiles().size(), 10);
     const QString stray = HvTestEnvironment::baseFolder() + "/boost_leftover";
     QVERIFY(QDir().mkpath(stray));
 
-    const HvTestImage sent = image(5, 3, true, 0);
+    const HvTestImage sent = HvTestImage::make(5, 3, true, 0);
     HvTestHost host(sent, HvHandoffParams::RunHidden, hostSettings());
     QVERIFY(!QFile::exists(stray));
     QCOMPARE(host.paramSegment().info()->lockWord, 0u);
@@ -356,9 +296,9 @@ void TestHandoffProcesses::leftoversOfACrashedRunAreReplaced()
 
     QProcess editor;
     startPeer(editor, {"editor"});
-    waitForOutcome(editor, host.params());
+    P::waitForOutcome(editor, host.params());
     QCOMPARE(host.params()->status(), quint8(HvHandoffParams::StatusOk));
-    QVERIFY(ended(editor));
+    QVERIFY(P::ended(editor));
     QCOMPARE(editor.exitCode(), 0);
     QCOMPARE(QString(editor.readLine().trimmed()), profileLine(sent));
     QCOMPARE(host.sampleAt(0, 4, 2), qint16(32767 - HvTestImage::sample(0, 4, 2)));
@@ -369,7 +309,7 @@ void TestHandoffProcesses::editorWithoutHostFailsToOpen()
     const QString tracePath = m_env->enableFileTrace();
     QProcess editor;
     startPeer(editor, {"editor"});
-    QVERIFY(ended(editor));
+    QVERIFY(P::ended(editor));
     QCOMPARE(editor.exitCode(), 3);
     QFile trace(tracePath);
     QVERIFY(trace.open(QIODevice::ReadOnly));

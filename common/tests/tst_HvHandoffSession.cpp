@@ -11,12 +11,7 @@ namespace {
 
 HvTestImage smallImage(bool grey, int profileLength)
 {
-    HvTestImage image;
-    image.width = 6;
-    image.height = 4;
-    image.grey = grey;
-    image.profile = HvTestImage::profileBytes(profileLength);
-    return image;
+    return HvTestImage::make(6, 4, grey, profileLength);
 }
 
 // The session as far as the planes: parameter segment open and locked, planes open.
@@ -120,12 +115,8 @@ void TestHvHandoffSession::profileIsHandedOver()
     openUpToPlanes(session);
     session.openProfile();
     QCOMPARE(session.profileLength(), length);
-    if (length == 0) {
-        QVERIFY(session.profileBytes() == nullptr);
-    } else {
-        QVERIFY(session.profileBytes() != nullptr);
-        QVERIFY(std::equal(image.profile.begin(), image.profile.end(), session.profileBytes()));
-    }
+    QVERIFY(session.profileBytes() != nullptr);
+    QVERIFY(std::equal(image.profile.begin(), image.profile.end(), session.profileBytes()));
 }
 
 void TestHvHandoffSession::damagedProfileLengthThrowsText_data()
