@@ -134,8 +134,51 @@ void BM_PreviewRun(benchmark::State &state)
     }
 }
 
+// The pipeline's own steps around the filter, for a 1920 x 1080 region at full resolution.
+void BM_RegionCopy(benchmark::State &state)
+{
+    Pipeline &p = pipeline();
+    QRect region((kWidth - 1920) / 2, (kHeight - 1080) / 2, 1920, 1080);
+    p.data->setInRectDec(region, 1);
+    for (auto _ : state)
+        if (p.data->setupIOImages() != 1)
+            state.SkipWithError("the region copy failed");
+}
+
+void BM_DisplayConversion(benchmark::State &state)
+{
+    Pipeline &p = pipeline();
+    QRect region((kWidth - 1920) / 2, (kHeight - 1080) / 2, 1920, 1080);
+    p.data->setInRectDec(region, 1);
+    p.data->setupIOImages();
+    if (state.range(0))
+        p.context.setSourceProfile(reinterpret_cast<const uint8_t *>(p.profile.constData()), p.profile.size());
+    else
+        p.context.setSourceProfile(nullptr, 0);
+    QImage image(1920, 1080, QImage::Format_ARGB32);
+    for (auto _ : state)
+        if (p.data->refreshOriginalImage(p.data->inputs().first(), image) != 1)
+            state.SkipWithError("the conversion failed");
+}
+
+void BM_PasteIntoView(benchmark::State &state)
+{
+    Pipeline &p = pipeline();
+    const int dec = int(state.range(0));
+    QImage processed(1920, 1080, QImage::Format_ARGB32);
+    processed.fill(Qt::gray);
+    const QRect target((kWidth - 1920 * dec) / 2, (kHeight - 1080 * dec) / 2, 1920 * dec, 1080 * dec);
+    for (auto _ : state)
+        p.data->pasteProcessedImage(processed, target);
+}
+
 } // namespace
 
+BENCHMARK(BM_RegionCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_DisplayConversion)->ArgName("profile")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()
+    ->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PasteIntoView)->ArgName("dec")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()
+    ->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_PreviewRun)
     ->ArgNames({"dec", "full", "profile"})
     ->Args({1, 0, 0})

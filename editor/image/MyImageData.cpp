@@ -277,13 +277,15 @@ void MyImageData::handleFilterDone(int errorCode)
         HvImageTrace::engineError("HQ-MyImageData::handleFilterDone(), empty output");
         return;
     }
-    std::unique_ptr<QImage> image(new QImage(int(out->width), int(out->height), QImage::Format_ARGB32));
-    checkAllocated(*image);
-    if (toDisplay(out, *image) != 1) {
+    // A preview of the same size reuses the buffer: a failed conversion ends the run anyway.
+    const QSize size(int(out->width), int(out->height));
+    if (!m_processedImage || m_processedImage->size() != size)
+        m_processedImage.reset(new QImage(size, QImage::Format_ARGB32));
+    checkAllocated(*m_processedImage);
+    if (toDisplay(out, *m_processedImage) != 1) {
         HvImageTrace::engineError("HQ-MyImageData::setup(), handleFilterDone");
         throw getErrMsg();
     }
-    m_processedImage = std::move(image);
     const int dec = qMax(1, out->decimation);
     const QPoint topLeft(int(out->roiX), int(out->roiY));
     m_processedRect = QRect(topLeft, topLeft + QPoint(int(out->width) * dec - 1, int(out->height) * dec - 1));
