@@ -151,25 +151,33 @@ void MyImageData::setImages()
         m_module->setImages(m_inputs, m_masks, m_outputs);
 }
 
+int MyImageData::handRegionToModule(const int32_t region[5], HVPImage *input, HVPImage *mask, HVPImage *output,
+                                    const char *failureTrace)
+{
+    clearImages();
+    int code = hvHVPImageROIcopy(m_inImage.get(), region, input);
+    if (code == 1)
+        code = hvHVPImageROIcopy(m_inMask.get(), region, mask);
+    if (code == 1) {
+        m_inputs << input;
+        m_outputs << output;
+        m_masks << mask;
+    } else {
+        HvImageTrace::engineError(failureTrace);
+    }
+    setImages();
+    return code;
+}
+
 int MyImageData::setupIOImages()
 {
     // A running filter still reads the records a new set-up would replace.
     if (m_filterBusy)
         return 0;
     HvImageTrace::marker("HQ-MyImageData::setupIOImages()", "begin");
-    clearImages();
     const int32_t region[5] = {m_inDec, m_inRect.left(), m_inRect.top(), m_inRect.width(), m_inRect.height()};
-    int code = hvHVPImageROIcopy(m_inImage.get(), region, m_roiInImage.get());
-    if (code == 1)
-        code = hvHVPImageROIcopy(m_inMask.get(), region, m_roiMaskImage.get());
-    if (code == 1) {
-        m_inputs << m_roiInImage.get();
-        m_outputs << m_roiOutImage.get();
-        m_masks << m_roiMaskImage.get();
-    } else {
-        HvImageTrace::engineError("HQ-MyImageData::setupIOImages(), hvHVPImageROIcopy");
-    }
-    setImages();
+    const int code = handRegionToModule(region, m_roiInImage.get(), m_roiMaskImage.get(), m_roiOutImage.get(),
+                                        "HQ-MyImageData::setupIOImages(), hvHVPImageROIcopy");
     HvImageTrace::marker("HQ-MyImageData::setupIOImages()", "end");
     return code;
 }
@@ -210,23 +218,12 @@ int MyImageData::setupThumbIOImages(int dec)
 {
     if (m_filterBusy)
         return 0;
-    clearImages();
     m_thumbInImage = HvImageRecords::empty();
     m_thumbMaskImage = HvImageRecords::empty();
     m_thumbOutImage = HvImageRecords::empty();
     const int32_t region[5] = {dec, 0, 0, m_width, m_height};
-    int code = hvHVPImageROIcopy(m_inImage.get(), region, m_thumbInImage.get());
-    if (code == 1)
-        code = hvHVPImageROIcopy(m_inMask.get(), region, m_thumbMaskImage.get());
-    if (code == 1) {
-        m_inputs << m_thumbInImage.get();
-        m_outputs << m_thumbOutImage.get();
-        m_masks << m_thumbMaskImage.get();
-    } else {
-        HvImageTrace::engineError("HQ-MyImageData::setupThumbIOImages(), hvHVPImageROIcopy");
-    }
-    setImages();
-    return code;
+    return handRegionToModule(region, m_thumbInImage.get(), m_thumbMaskImage.get(), m_thumbOutImage.get(),
+                              "HQ-MyImageData::setupThumbIOImages(), hvHVPImageROIcopy");
 }
 
 // ---- filter runs

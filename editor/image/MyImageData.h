@@ -80,6 +80,10 @@ private:
     // Converts a record into a display image with the current colour profiles.
     int toDisplay(const HVPImage *record, QImage &image);
     void setImages();
+    // Copies `region` of the input and the mask into `input` and `mask` and hands them to the
+    // module with `output`; on failure the module gets no images.
+    int handRegionToModule(const int32_t region[5], HVPImage *input, HVPImage *mask, HVPImage *output,
+                           const char *failureTrace);
     void clearImages();
     void createTrimapHistory();
     std::unique_ptr<QImage> indexed8Image(uint8_t fill) const;

@@ -4,13 +4,10 @@
 
 #include <memory>
 
-#include "FakeFilterModule.h"
-#include "FakeHost.h"
 #include "HvImageRecords.h"
 #include "HvDialogs.h"
 #include "HvTraceLog.h"
-#include "MyImageData.h"
-#include "TestPlanes.h"
+#include "ImageDataFixture.h"
 
 // Filter runs over the preview region, thumbnails and the whole image, seen through a filter
 // module whose processing copies its input (through the engine) and blackens the first pixel.
@@ -23,20 +20,20 @@ class TestImageDataRuns : public QObject
 
     HvTraceLog m_log;
     QStringList m_reports;
-    std::unique_ptr<TestPlanes> m_planes;
-    std::unique_ptr<FakeHost> m_host;
-    std::unique_ptr<FakeFilterModule> m_module;
-    std::unique_ptr<MyImageData> m_data;
+    std::unique_ptr<ImageDataFixture> m_fx;
+    MyImageData *m_data = nullptr;
+    FakeHost *m_host = nullptr;
+    FakeFilterModule *m_module = nullptr;
+    TestPlanes *m_planes = nullptr;
 
     void build(int views)
     {
-        m_planes.reset(new TestPlanes(W, H));
-        m_host.reset(new FakeHost(W, H, views));
-        m_module.reset(new FakeFilterModule);
-        m_data.reset(new MyImageData(m_host.get()));
-        m_data->setup(m_planes->plane(0), m_planes->plane(1), m_planes->plane(2), m_planes->stride(), 33, W, H,
-                      &m_host->viewImages[0]);
-        m_data->setFilterModule(m_module.get());
+        m_fx.reset();
+        m_fx.reset(new ImageDataFixture(W, H, views));
+        m_data = m_fx->data.get();
+        m_host = &m_fx->host;
+        m_module = &m_fx->module;
+        m_planes = &m_fx->planes;
         m_reports.clear();
     }
     QImage &view(int i = 0) { return m_host->viewImages[i]; }
@@ -56,11 +53,7 @@ private slots:
         });
     }
     void init() { build(1); }
-    void cleanup()
-    {
-        m_data.reset();
-        m_module.reset();
-    }
+    void cleanup() { m_fx.reset(); }
 
     void previewRegionIsCopiedAtTheDecimation_data()
     {
@@ -135,7 +128,7 @@ private slots:
         QFETCH(QRect, rect);
         QFETCH(int, dec);
         QFETCH(QRect, processed);
-        QSignalSpy done(m_data.get(), &MyImageData::filterDone);
+        QSignalSpy done(m_data, &MyImageData::filterDone);
         const QImage before = view();
         QCOMPARE(runPreview(rect, dec), 1);
         QCOMPARE(m_module->runs, 1);
@@ -170,7 +163,7 @@ private slots:
             m_data->onStarMaskUpdated();
             return m_module->copyWithMark();
         };
-        QSignalSpy done(m_data.get(), &MyImageData::filterDone);
+        QSignalSpy done(m_data, &MyImageData::filterDone);
         QCOMPARE(runPreview(QRect(10, 10, 60, 30), 1), 1);
         QCOMPARE(nested, 0);
         QCOMPARE(nestedSetup, 0);
@@ -206,7 +199,7 @@ private slots:
         QCOMPARE(runPreview(QRect(0, 0, 100, 100), 2), 1);
         const QImage shown = view();
         const QImage processed = *m_data->processedImage();
-        QSignalSpy done(m_data.get(), &MyImageData::filterDone);
+        QSignalSpy done(m_data, &MyImageData::filterDone);
         m_module->process = [&] {
             m_module->copyWithMark();
             m_module->outputs[0]->plane0[10] = 0x55; // whatever a failed run leaves must not show
@@ -226,7 +219,7 @@ private slots:
     {
         QCOMPARE(runPreview(QRect(0, 0, 40, 40), 1), 1);
         const QImage shown = view();
-        QSignalSpy done(m_data.get(), &MyImageData::filterDone);
+        QSignalSpy done(m_data, &MyImageData::filterDone);
         m_module->outputs[0]->plane1[0] = 0x7f;
         m_data->handleFilterDone(13); // the panel's run was refused while another ran
         QCOMPARE(view(), shown);
@@ -265,7 +258,7 @@ private slots:
     void modeChangeToTheCurrentModeDoesNothing()
     {
         QList<QRect> changed;
-        connect(m_data.get(), &MyImageData::modeChanged, this, [&](QRect &r) { changed << r; });
+        connect(m_data, &MyImageData::modeChanged, this, [&](QRect &r) { changed << r; });
         view().fill(Qt::white);
         QRect whole(0, 0, W, H);
         m_data->modeChange(whole, 0);
@@ -295,7 +288,7 @@ private slots:
     void requestUpdateRefreshesOrReruns()
     {
         QList<QRect> updated;
-        connect(m_data.get(), &HvImageData::updateView, this, [&](QRect &r) { updated << r; });
+        connect(m_data, &HvImageData::updateView, this, [&](QRect &r) { updated << r; });
         view().fill(Qt::white);
         QRect none;
         m_data->requestUpdate(none); // the whole image
@@ -408,8 +401,8 @@ private slots:
         m_data->trimapHistoryRequest(1);
         QCOMPARE(m_data->paramHistoryStatus(), 1);
         QCOMPARE(m_data->trimapHistoryStatus(), 1);
-        QSignalSpy params(m_data.get(), &HvImageData::paramHistoryStatusChange);
-        QSignalSpy trimaps(m_data.get(), &MyImageData::trimapHistoryStatusChange);
+        QSignalSpy params(m_data, &HvImageData::paramHistoryStatusChange);
+        QSignalSpy trimaps(m_data, &MyImageData::trimapHistoryStatusChange);
         m_data->setupFullIOImages(false);
         QCOMPARE(params.size(), 1);
         QCOMPARE(params[0][0].toInt(), 0);
@@ -428,7 +421,7 @@ private slots:
         m_data->starMaskImage()->fill(0);
         for (int y = 60; y < 65; ++y)
             std::fill_n(m_data->starMaskImage()->scanLine(y) + 110, 5, uchar(77));
-        QSignalSpy done(m_data.get(), &MyImageData::filterDone);
+        QSignalSpy done(m_data, &MyImageData::filterDone);
         m_data->onStarMaskUpdated();
         QCOMPARE(m_module->runs, 1);
         QCOMPARE(done.size(), 1);
@@ -445,7 +438,7 @@ private slots:
         QCOMPARE(m_data->setupThumbIOImages(4), 1);
         m_data->setupFullIOImages(true);
         QCOMPARE(m_module->doFilter(m_host->filterFile), 1);
-        m_data.reset();
+        m_fx->data.reset();
         QVERIFY(m_planes->at(1, 5, 5) == TestPlanes::green(5, 5));
     }
 };

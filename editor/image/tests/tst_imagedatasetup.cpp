@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "FakeHost.h"
+#include "ImageDataFixture.h"
 #include "HvTraceLog.h"
 #include "MyImageData.h"
 #include "TestPlanes.h"
@@ -127,10 +128,10 @@ private slots:
 
     void setupAgainStartsOver()
     {
-        TestPlanes planes(6, 4);
-        FakeHost host(6, 4);
-        MyImageData data(&host);
-        data.setup(planes.plane(0), planes.plane(1), planes.plane(2), planes.stride(), 33, 6, 4, &host.viewImages[0]);
+        ImageDataFixture fx(6, 4);
+        MyImageData &data = *fx.data;
+        FakeHost &host = fx.host;
+        TestPlanes &planes = fx.planes;
         data.trimapImage()->fill(3);
         planes.fill(0, 0);
         data.setup(planes.plane(0), planes.plane(1), planes.plane(2), planes.stride(), 33, 6, 4, &host.viewImages[0]);
@@ -156,10 +157,9 @@ private slots:
         QFETCH(int, mode);
         QFETCH(int, trimap);
         QFETCH(QString, expected);
-        TestPlanes planes(9, 6);
-        FakeHost host(9, 6);
-        MyImageData data(&host);
-        data.setup(planes.plane(0), planes.plane(1), planes.plane(2), planes.stride(), 33, 9, 6, &host.viewImages[0]);
+        ImageDataFixture fx(9, 6);
+        MyImageData &data = *fx.data;
+        FakeHost &host = fx.host;
         QImage &view = host.viewImages[0];
         view.fill(qRgb(10, 200, 30));
         const QImage before = view;
@@ -187,10 +187,9 @@ private slots:
 
     void maskViewWorksOnWhatTheViewHolds()
     {
-        TestPlanes planes(4, 4);
-        FakeHost host(4, 4);
-        MyImageData data(&host);
-        data.setup(planes.plane(0), planes.plane(1), planes.plane(2), planes.stride(), 33, 4, 4, &host.viewImages[0]);
+        ImageDataFixture fx(4, 4);
+        MyImageData &data = *fx.data;
+        FakeHost &host = fx.host;
         QImage &view = host.viewImages[0];
         view.fill(qRgb(250, 250, 250));
         data.trimapImage()->fill(128); // half way between keep and cut
@@ -205,10 +204,9 @@ private slots:
 
     void emptyOrForeignViewsAreLeftAlone()
     {
-        TestPlanes planes(4, 4);
-        FakeHost host(4, 4);
-        MyImageData data(&host);
-        data.setup(planes.plane(0), planes.plane(1), planes.plane(2), planes.stride(), 33, 4, 4, &host.viewImages[0]);
+        ImageDataFixture fx(4, 4);
+        MyImageData &data = *fx.data;
+        FakeHost &host = fx.host;
         QImage &view = host.viewImages[0];
         view.fill(Qt::white);
         data.composeViewRect(QRect(10, 10, 5, 5)); // outside the image

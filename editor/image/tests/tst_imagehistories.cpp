@@ -3,13 +3,10 @@
 
 #include <memory>
 
-#include "FakeFilterModule.h"
-#include "FakeHost.h"
 #include "HvTraceLog.h"
 #include "HvParamHistory.h"
 #include "HvTrimapHistory.h"
-#include "MyImageData.h"
-#include "TestPlanes.h"
+#include "ImageDataFixture.h"
 
 // The parameter history (undo and redo of filter settings) and the trimap ring.
 class TestImageHistories : public QObject
@@ -17,10 +14,9 @@ class TestImageHistories : public QObject
     Q_OBJECT
 
     HvTraceLog m_log;
-    std::unique_ptr<TestPlanes> m_planes;
-    std::unique_ptr<FakeHost> m_host;
-    std::unique_ptr<FakeFilterModule> m_module;
-    std::unique_ptr<MyImageData> m_data;
+    std::unique_ptr<ImageDataFixture> m_fx;
+    MyImageData *m_data = nullptr;
+    FakeFilterModule *m_module = nullptr;
 
     void record(float gain)
     {
@@ -37,25 +33,17 @@ class TestImageHistories : public QObject
 private slots:
     void init()
     {
-        m_planes.reset(new TestPlanes(13, 9));
-        m_host.reset(new FakeHost(13, 9));
-        m_module.reset(new FakeFilterModule);
-        m_data.reset(new MyImageData(m_host.get()));
-        m_data->setup(m_planes->plane(0), m_planes->plane(1), m_planes->plane(2), m_planes->stride(), 33, 13, 9,
-                      &m_host->viewImages[0]);
-        m_data->setFilterModule(m_module.get());
+        m_fx.reset(new ImageDataFixture(13, 9));
+        m_data = m_fx->data.get();
+        m_module = &m_fx->module;
         QRect region(0, 0, 13, 9);
         m_data->setInRectDec(region, 1);
     }
-    void cleanup()
-    {
-        m_data.reset();
-        m_module.reset();
-    }
+    void cleanup() { m_fx.reset(); }
 
     void undoAndRedoApplyTheKeptSetsAndRerun()
     {
-        QSignalSpy status(m_data.get(), &HvImageData::paramHistoryStatusChange);
+        QSignalSpy status(m_data, &HvImageData::paramHistoryStatusChange);
         record(1); // choosing a filter records its first set: nothing to undo yet
         QCOMPARE(status.takeLast()[0].toInt(), 0);
         record(2);
@@ -123,10 +111,10 @@ private slots:
     {
         QCOMPARE(m_data->trimapHistoryStatus(), 0);
         QList<QRect> updates;
-        connect(m_data.get(), &HvImageData::updateView, this, [&](QRect &r) { updates << r; });
+        connect(m_data, &HvImageData::updateView, this, [&](QRect &r) { updates << r; });
         paint(1);
         QCOMPARE(m_data->trimapHistoryStatus(), 1);
-        QSignalSpy status(m_data.get(), &MyImageData::trimapHistoryStatusChange);
+        QSignalSpy status(m_data, &MyImageData::trimapHistoryStatusChange);
         m_data->trimapHistoryRequest(2);
         QCOMPARE(trimapValue(), 255); // the set-up trimap
         QCOMPARE(status.takeLast()[0].toInt(), 2);
