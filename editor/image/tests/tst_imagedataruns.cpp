@@ -431,6 +431,19 @@ private slots:
         QCOMPARE(int(mask->plane0[9 * mask->stride + 10]), 0);
     }
 
+    void previewModeChangeInsertsTheProcessedRows()
+    {
+        QCOMPARE(runPreview(QRect(0, 0, 40, 20), 1), 1);
+        m_data->setViewMode(1);
+        view().fill(Qt::white);
+        QRect r(100, 50, 40, 20);
+        m_data->doPreviewModeChanged(r, 0, 0);
+        QCOMPARE(view().pixel(100, 50), qRgb(0, 0, 0));
+        QCOMPARE(view().pixel(120, 60), m_data->processedImage()->pixel(20, 10));
+        QCOMPARE(view().pixel(99, 50), qRgb(255, 255, 255));
+        QVERIFY(traced("HQ-HvImageData::makeViewImage(), rect - 100, 50, 40, 20"));
+    }
+
     void destructionReleasesEveryRecord()
     {
         // Every record kind holds engine planes here; the leak check run covers the rest.
