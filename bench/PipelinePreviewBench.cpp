@@ -107,7 +107,8 @@ Pipeline &pipeline()
 }
 
 // Arguments: decimation, 1 for the full look (rainbow, secondary points, glow, ring), 1 for a
-// wide-gamut source profile.
+// wide-gamut source profile, ray length in percent of the diagonal (the filter's Size; 50 is
+// its default, and rays that long reach into the view from lights anywhere in the photo).
 void BM_PreviewRun(benchmark::State &state)
 {
     Pipeline &p = pipeline();
@@ -119,6 +120,7 @@ void BM_PreviewRun(benchmark::State &state)
     for (const char *name : {"Secondary Points", "Glow", "Ring Flare"})
         p.setValue(QStringLiteral("Additional Effects"), QString::fromLatin1(name), extra);
     p.setValue(QStringLiteral("Color Adjustments"), QStringLiteral("RainBow Frequency"), full ? 2.0 : 0.0);
+    p.setValue(QStringLiteral("Main Adjustments"), QStringLiteral("Size"), double(state.range(3)) / 100.0);
     if (state.range(2))
         p.context.setSourceProfile(reinterpret_cast<const uint8_t *>(p.profile.constData()), p.profile.size());
     else
@@ -180,11 +182,13 @@ BENCHMARK(BM_DisplayConversion)->ArgName("profile")->Arg(0)->Arg(1)->Unit(benchm
 BENCHMARK(BM_PasteIntoView)->ArgName("dec")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()
     ->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_PreviewRun)
-    ->ArgNames({"dec", "full", "profile"})
-    ->Args({1, 0, 0})
-    ->Args({1, 1, 0})
-    ->Args({1, 1, 1})
-    ->Args({2, 1, 1})
+    ->ArgNames({"dec", "full", "profile", "size"})
+    ->Args({1, 0, 0, 50})
+    ->Args({1, 0, 0, 10})
+    ->Args({1, 1, 0, 10})
+    ->Args({1, 1, 1, 10})
+    ->Args({1, 1, 1, 50})
+    ->Args({2, 1, 1, 10})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(5)
