@@ -8,8 +8,6 @@
 #include <QFileInfo>
 #include <QImage>
 
-#include <lcms2.h>
-
 #include <cstdlib>
 #include <memory>
 
@@ -18,6 +16,7 @@
 #include "HvImageDataHost.h"
 #include "MyImageData.h"
 #include "NightPhoto.h"
+#include "WideGamutProfile.h"
 
 namespace {
 
@@ -42,23 +41,6 @@ public:
     QFileInfo filter;
 };
 
-// A wide-gamut source profile, so the display conversion has colour management to do.
-QByteArray wideGamutProfile()
-{
-    const cmsCIExyY white = {0.3127, 0.3290, 1.0};
-    const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}};
-    cmsToneCurve *gamma = cmsBuildGamma(nullptr, 2.2);
-    cmsToneCurve *curves[3] = {gamma, gamma, gamma};
-    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(profile, nullptr, &size);
-    QByteArray bytes(int(size), 0);
-    cmsSaveProfileToMem(profile, bytes.data(), &size);
-    cmsCloseProfile(profile);
-    cmsFreeToneCurve(gamma);
-    return bytes;
-}
-
 struct Pipeline {
     NightPhoto photo{[] {
         NightPhoto::Options o;
@@ -67,7 +49,7 @@ struct Pipeline {
         o.sixteenBit = true;
         return o;
     }()};
-    QByteArray profile = wideGamutProfile();
+    std::vector<uint8_t> profile = wideGamutProfile();
     HvImProc context;
     BenchHost host;
     std::unique_ptr<HVFiltersAndEffectsModule> module;
@@ -122,7 +104,7 @@ void BM_PreviewRun(benchmark::State &state)
     p.setValue(QStringLiteral("Color Adjustments"), QStringLiteral("RainBow Frequency"), full ? 2.0 : 0.0);
     p.setValue(QStringLiteral("Main Adjustments"), QStringLiteral("Size"), double(state.range(3)) / 100.0);
     if (state.range(2))
-        p.context.setSourceProfile(reinterpret_cast<const uint8_t *>(p.profile.constData()), p.profile.size());
+        p.context.setSourceProfile(p.profile.data(), int(p.profile.size()));
     else
         p.context.setSourceProfile(nullptr, 0);
     // A 1920 x 1080 view: at decimation d it shows a region d times as large, centred.
@@ -154,7 +136,7 @@ void BM_DisplayConversion(benchmark::State &state)
     p.data->setInRectDec(region, 1);
     p.data->setupIOImages();
     if (state.range(0))
-        p.context.setSourceProfile(reinterpret_cast<const uint8_t *>(p.profile.constData()), p.profile.size());
+        p.context.setSourceProfile(p.profile.data(), int(p.profile.size()));
     else
         p.context.setSourceProfile(nullptr, 0);
     QImage image(1920, 1080, QImage::Format_ARGB32);
