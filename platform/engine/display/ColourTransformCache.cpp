@@ -1,5 +1,8 @@
 #include "ColourTransformCache.h"
 
+#include "LittleCmsTransform.h"
+#include "MatrixShaperTransform.h"
+
 namespace hvengine {
 
 namespace {
@@ -29,8 +32,8 @@ cmsHPROFILE ColourTransformCache::openRgbProfile(const std::string &bytes)
     return profile;
 }
 
-std::shared_ptr<void> ColourTransformCache::build(const std::string &source, const std::string &monitor,
-                                                  Input input)
+std::shared_ptr<const DisplayTransform> ColourTransformCache::build(const std::string &source,
+                                                                    const std::string &monitor, Input input)
 {
     cmsHPROFILE in = openRgbProfile(source);
     cmsHPROFILE out = openRgbProfile(monitor);
@@ -40,17 +43,16 @@ std::shared_ptr<void> ColourTransformCache::build(const std::string &source, con
         in = cmsCreate_sRGBProfile();
     if (!out)
         out = cmsCreate_sRGBProfile();
-    // No one-pixel cache: the transform is used from several threads at once.
-    cmsHTRANSFORM t = cmsCreateTransform(in, input == Input::Rgb16 ? TYPE_RGB_16 : TYPE_RGB_8, out, TYPE_BGRA_8,
-                                         INTENT_PERCEPTUAL, cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOCACHE);
+    const bool sixteenBit = input == Input::Rgb16;
+    std::shared_ptr<const DisplayTransform> t = MatrixShaperTransform::create(in, out, sixteenBit);
+    if (!t)
+        t = LittleCmsTransform::create(in, out, sixteenBit);
     cmsCloseProfile(in);
     cmsCloseProfile(out);
-    if (!t)
-        return nullptr;
-    return std::shared_ptr<void>(t, [](void *p) { cmsDeleteTransform(p); });
+    return t;
 }
 
-std::shared_ptr<void> ColourTransformCache::transform(const uint8_t *source, int32_t sourceLength,
+std::shared_ptr<const DisplayTransform> ColourTransformCache::transform(const uint8_t *source, int32_t sourceLength,
                                                       const uint8_t *monitor, int32_t monitorLength, Input input)
 {
     const std::string src = bytesOf(source, sourceLength);
@@ -67,7 +69,7 @@ std::shared_ptr<void> ColourTransformCache::transform(const uint8_t *source, int
             return it->transform;
         }
     }
-    std::shared_ptr<void> t = build(src, mon, input);
+    std::shared_ptr<const DisplayTransform> t = build(src, mon, input);
     m_entries.push_front(Entry{std::move(key), t});
     if (m_entries.size() > kMaxEntries)
         m_entries.pop_back();

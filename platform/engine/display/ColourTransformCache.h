@@ -9,11 +9,14 @@
 
 #include <lcms2.h>
 
+#include "DisplayTransform.h"
+
 namespace hvengine {
 
-// Little CMS transforms from a source profile to a monitor profile, for the display conversion.
-// Building a transform costs far more than converting a preview, so transforms are kept, keyed by
-// the profiles' bytes and the input sample format, and shared by every call and thread.
+// Transforms from a source profile to a monitor profile, for the display conversion: worked out
+// per pixel for two matrix-shaper profiles, else Little CMS's own. Building a transform costs far
+// more than converting a preview, so transforms are kept, keyed by the profiles' bytes and the
+// input sample format, and shared by every call and thread.
 //
 // A profile that is absent, unreadable or not an RGB profile counts as sRGB: the photo is still
 // shown, as it would be without colour management. Equal profiles need no transform (null).
@@ -26,17 +29,17 @@ public:
 
     // The transform from `source` to `monitor` for RGB input of the given kind into BGRA 8-bit,
     // or null when the two profiles are the same (the samples are shown as they are).
-    std::shared_ptr<void> transform(const uint8_t *source, int32_t sourceLength, const uint8_t *monitor,
+    std::shared_ptr<const DisplayTransform> transform(const uint8_t *source, int32_t sourceLength, const uint8_t *monitor,
                                     int32_t monitorLength, Input input);
 
 private:
     ColourTransformCache() = default;
-    static std::shared_ptr<void> build(const std::string &source, const std::string &monitor, Input input);
+    static std::shared_ptr<const DisplayTransform> build(const std::string &source, const std::string &monitor, Input input);
     static cmsHPROFILE openRgbProfile(const std::string &bytes);
 
     struct Entry {
         std::string key;
-        std::shared_ptr<void> transform;
+        std::shared_ptr<const DisplayTransform> transform;
     };
     std::mutex m_mutex;
     std::list<Entry> m_entries; // most recently used first

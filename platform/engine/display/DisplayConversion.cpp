@@ -1,7 +1,6 @@
 #include "DisplayConversion.h"
 
-#include <lcms2.h>
-#include <vector>
+#include <algorithm>
 
 #include "ColourTransformCache.h"
 #include "EngineStatus.h"
@@ -16,12 +15,6 @@ namespace {
 
 inline uint8_t to8(uint8_t v) { return v; }
 inline uint8_t to8(uint16_t v) { return uint8_t((uint32_t(std::min<uint16_t>(v, HVP_SAMPLE16_MAX)) * 255 + 16383) / 32767); }
-
-// Little CMS reads 16-bit samples on the full 0..65535 scale.
-inline uint16_t toFull16(uint16_t v)
-{
-    return uint16_t((uint32_t(std::min<uint16_t>(v, HVP_SAMPLE16_MAX)) * 65535 + 16383) / 32767);
-}
 
 } // namespace
 
@@ -61,41 +54,21 @@ void DisplayConversion::convertMask(const HVPImage *source, HVQtImage *destinati
     });
 }
 
-void DisplayConversion::convertColour(const HVPImage *source, void *transform, HVQtImage *destination,
-                                      int64_t first, int64_t last)
+void DisplayConversion::copyColour(const HVPImage *source, HVQtImage *destination, int64_t first, int64_t last)
 {
-    const uint32_t width = source->width;
     withSamples(source, [&](auto tag) {
         using T = decltype(tag);
-        std::vector<T> rgb(transform ? size_t(width) * 3 : 0);
         for (int64_t y = first; y < last; ++y) {
             const T *r = rowOf<T>(source, 0, y);
             const T *g = rowOf<T>(source, 1, y);
             const T *b = rowOf<T>(source, 2, y);
             uint8_t *out = destination->bits + y * destination->bytesPerLine;
-            if (!transform) {
-                for (uint32_t x = 0; x < width; ++x) {
-                    out[4 * x] = to8(b[x]);
-                    out[4 * x + 1] = to8(g[x]);
-                    out[4 * x + 2] = to8(r[x]);
-                    out[4 * x + 3] = 255;
-                }
-                continue;
-            }
-            for (uint32_t x = 0; x < width; ++x) {
-                if constexpr (sizeof(T) == 2) {
-                    rgb[3 * x] = toFull16(r[x]);
-                    rgb[3 * x + 1] = toFull16(g[x]);
-                    rgb[3 * x + 2] = toFull16(b[x]);
-                } else {
-                    rgb[3 * x] = r[x];
-                    rgb[3 * x + 1] = g[x];
-                    rgb[3 * x + 2] = b[x];
-                }
-            }
-            cmsDoTransform(transform, rgb.data(), out, width);
-            for (uint32_t x = 0; x < width; ++x)
+            for (uint32_t x = 0; x < source->width; ++x) {
+                out[4 * x] = to8(b[x]);
+                out[4 * x + 1] = to8(g[x]);
+                out[4 * x + 2] = to8(r[x]);
                 out[4 * x + 3] = 255;
+            }
         }
     });
 }
@@ -112,13 +85,16 @@ int32_t DisplayConversion::run(const HVColorProfiles *profiles, const HVPImage *
         return Ok;
     }
     const auto input = is16Bit(source) ? ColourTransformCache::Input::Rgb16 : ColourTransformCache::Input::Rgb8;
-    const std::shared_ptr<void> transform =
+    const std::shared_ptr<const DisplayTransform> transform =
         profiles ? ColourTransformCache::instance().transform(profiles->sourceProfile, profiles->sourceLength,
                                                               profiles->monitorProfile, profiles->monitorLength,
                                                               input)
                  : nullptr;
     parallelFor(quiet, source->height, [&](int64_t first, int64_t last) {
-        convertColour(source, transform.get(), destination, first, last);
+        if (transform)
+            transform->convert(source, destination, first, last);
+        else
+            copyColour(source, destination, first, last);
     });
     return Ok;
 }

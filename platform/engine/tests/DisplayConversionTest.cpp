@@ -38,30 +38,67 @@ QByteArray srgbProfile()
     return bytesOf(cmsCreate_sRGBProfile());
 }
 
-// What Little CMS itself makes of interleaved pixels, in B, G, R order.
+// A monitor whose black is raised (its curve starts above zero), so black points differ and
+// Little CMS must compensate them: no longer plain curves and a matrix.
+QByteArray raisedBlackProfile()
+{
+    cmsCIExyY white;
+    cmsWhitePointFromTemp(&white, 6504);
+    const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
+    // Y = (aX + b)^g + e above d, cX + f below: black at 0.02.
+    const double params[7] = {2.2, 0.98, 0.0, 1.0, 0.0, 0.02, 0.02};
+    cmsToneCurve *curve = cmsBuildParametricToneCurve(nullptr, 5, params);
+    cmsToneCurve *curves[3] = {curve, curve, curve};
+    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsFreeToneCurve(curve);
+    return bytesOf(profile);
+}
+
+// What Little CMS itself makes of pixels, in B, G, R order: with cmsFLAGS_NOOPTIMIZE the exact
+// transform, each pixel through the profiles' own curves and matrices.
 class Reference
 {
 public:
-    Reference(const QByteArray &from, const QByteArray &to, cmsUInt32Number format)
+    Reference(const QByteArray &from, const QByteArray &to, bool sixteenBit, cmsUInt32Number flags)
+        : m_sixteenBit(sixteenBit)
     {
         cmsHPROFILE in = from.isEmpty() ? cmsCreate_sRGBProfile() : cmsOpenProfileFromMem(from.constData(), cmsUInt32Number(from.size()));
         cmsHPROFILE out = to.isEmpty() ? cmsCreate_sRGBProfile() : cmsOpenProfileFromMem(to.constData(), cmsUInt32Number(to.size()));
-        m_transform = cmsCreateTransform(in, format, out, TYPE_RGB_8, INTENT_PERCEPTUAL, cmsFLAGS_BLACKPOINTCOMPENSATION);
+        m_transform = cmsCreateTransform(in, sixteenBit ? TYPE_RGB_16 : TYPE_RGB_8, out, TYPE_RGB_8, INTENT_PERCEPTUAL,
+                                         cmsFLAGS_BLACKPOINTCOMPENSATION | flags);
         cmsCloseProfile(in);
         cmsCloseProfile(out);
     }
     ~Reference() { cmsDeleteTransform(m_transform); }
-    template <typename T>
-    QVector<int> bgra(const T rgb[3]) const
+    // rgb on the record's scale (0..255 or 0..32767).
+    QVector<int> bgra(const int rgb[3]) const
     {
         uint8_t result[3];
-        cmsDoTransform(m_transform, rgb, result, 1);
+        if (m_sixteenBit) {
+            uint16_t full[3];
+            for (int p = 0; p < 3; ++p)
+                full[p] = uint16_t((uint32_t(rgb[p]) * 65535 + 16383) / 32767);
+            cmsDoTransform(m_transform, full, result, 1);
+        } else {
+            const uint8_t eight[3] = {uint8_t(rgb[0]), uint8_t(rgb[1]), uint8_t(rgb[2])};
+            cmsDoTransform(m_transform, eight, result, 1);
+        }
         return {result[2], result[1], result[0], 255};
     }
 
 private:
     cmsHTRANSFORM m_transform;
+    bool m_sixteenBit;
 };
+
+// Largest difference of two B, G, R, A pixels in any sample.
+int distance(const QVector<int> &a, const QVector<int> &b)
+{
+    int d = 0;
+    for (int i = 0; i < 4; ++i)
+        d = std::max(d, std::abs(a[i] - b[i]));
+    return d;
+}
 
 struct Converted {
     QVector<uint8_t> bits;
@@ -88,6 +125,8 @@ Converted convert(const HVPImage *source, const QByteArray &sourceProfile, const
 }
 
 int sample(int x, int y, int p) { return (x * 37 + y * 91 + p * 53) % 256; }
+// Every part of the 16-bit cube, saturated colours at the gamut's edges included.
+int sample16(int x, int y, int p) { return (x * 1237 + y * 4091 + p * 2711 + x * y * 7) % 32768; }
 
 } // namespace
 
@@ -126,49 +165,77 @@ void DisplayConversionTest::matchesLittleCmsForEveryProfilePair_data()
 {
     QTest::addColumn<QByteArray>("source");
     QTest::addColumn<QByteArray>("monitor");
-    QTest::newRow("wide photo, no monitor profile") << wideProfile() << QByteArray();
-    QTest::newRow("no photo profile, wide monitor") << QByteArray() << wideProfile();
-    QTest::newRow("wide photo, sRGB monitor") << wideProfile() << srgbProfile();
+    QTest::addColumn<int>("layout");
+    QTest::addColumn<uint>("referenceFlags");
+    QTest::addColumn<int>("tolerance");
+    // Matrix-shaper pairs: within one level of the exact transform, 8-bit and 16-bit alike.
+    for (const int layout : {int(HVP_LAYOUT_RGB8), int(HVP_LAYOUT_RGB16)}) {
+        const QByteArray bits = layout == HVP_LAYOUT_RGB8 ? "8-bit" : "16-bit";
+        QTest::newRow(bits + " wide photo, no monitor profile") << wideProfile() << QByteArray() << layout
+                                                                << uint(cmsFLAGS_NOOPTIMIZE) << 1;
+        QTest::newRow(bits + " no photo profile, wide monitor") << QByteArray() << wideProfile() << layout
+                                                                << uint(cmsFLAGS_NOOPTIMIZE) << 1;
+        QTest::newRow(bits + " wide photo, sRGB monitor") << wideProfile() << srgbProfile() << layout
+                                                          << uint(cmsFLAGS_NOOPTIMIZE) << 1;
+        // Black point compensation at work: Little CMS's own conversion, exactly.
+        QTest::newRow(bits + " wide photo, raised-black monitor") << wideProfile() << raisedBlackProfile() << layout
+                                                                  << uint(0) << 0;
+    }
 }
 
 void DisplayConversionTest::matchesLittleCmsForEveryProfilePair()
 {
     QFETCH(QByteArray, source);
     QFETCH(QByteArray, monitor);
-    TestImage image(HVP_LAYOUT_RGB8, 23, 11, sample);
+    QFETCH(int, layout);
+    QFETCH(uint, referenceFlags);
+    QFETCH(int, tolerance);
+    const bool sixteenBit = layout == HVP_LAYOUT_RGB16;
+    const int width = 64, height = 48;
+    TestImage image(uint32_t(layout), width, height, sixteenBit ? sample16 : sample);
     const Converted c = convert(image.get(), source, monitor);
     QCOMPARE(c.code, 1);
-    const Reference reference(source, monitor, TYPE_RGB_8);
+    const Reference reference(source, monitor, sixteenBit, referenceFlags);
     int changed = 0;
-    for (int y = 0; y < 11; ++y)
-        for (int x = 0; x < 23; ++x) {
-            const uint8_t rgb[3] = {uint8_t(sample(x, y, 0)), uint8_t(sample(x, y, 1)), uint8_t(sample(x, y, 2))};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int rgb[3] = {image.at(x, y, 0), image.at(x, y, 1), image.at(x, y, 2)};
             const QVector<int> want = reference.bgra(rgb);
-            QCOMPARE(c.pixel(x, y), want);
-            changed += want[2] != rgb[0] || want[1] != rgb[1] || want[0] != rgb[2];
+            const QVector<int> got = c.pixel(x, y);
+            QVERIFY2(distance(got, want) <= tolerance,
+                     qPrintable(QStringLiteral("pixel %1,%2 (%3 %4 %5): got %6 %7 %8, want %9 %10 %11")
+                                    .arg(x).arg(y).arg(rgb[0]).arg(rgb[1]).arg(rgb[2])
+                                    .arg(got[2]).arg(got[1]).arg(got[0]).arg(want[2]).arg(want[1]).arg(want[0])));
+            const int scale = sixteenBit ? 128 : 1;
+            changed += std::abs(want[2] - rgb[0] / scale) > 1 || std::abs(want[1] - rgb[1] / scale) > 1 ||
+                       std::abs(want[0] - rgb[2] / scale) > 1;
         }
     // The profiles really differ from sRGB: most colours move.
-    QVERIFY(changed > 23 * 11 / 2);
+    QVERIFY(changed > width * height / 2);
 }
 
 void DisplayConversionTest::sixteenBitSourcesKeepTheirPrecision()
 {
-    // Values between two 8-bit levels: an 8-bit detour would give every one the same result.
-    TestImage image(HVP_LAYOUT_RGB16, 64, 1, [](int x, int, int p) { return 12000 + x * 2 + p * 700; });
+    // Red rising through the edge of the monitor's gamut beside a strong green, where the display
+    // value climbs several levels for one 8-bit step of the photo: only 16-bit precision stays
+    // within a level of the exact result there.
+    const auto ramp = [](int x, int, int p) { return p == 0 ? 9000 + x * 4 : p == 1 ? 16384 : 2000; };
+    TestImage image(HVP_LAYOUT_RGB16, 256, 1, ramp);
     const QByteArray profile = wideProfile();
     const Converted c = convert(image.get(), profile, {});
     QCOMPARE(c.code, 1);
-    const Reference reference(profile, {}, TYPE_RGB_16);
-    QSet<int> distinct;
-    for (int x = 0; x < 64; ++x) {
-        uint16_t rgb[3];
-        for (int p = 0; p < 3; ++p)
-            rgb[p] = uint16_t((uint32_t(image.at(x, 0, p)) * 65535 + 16383) / 32767);
-        const QVector<int> want = reference.bgra(rgb);
-        QCOMPARE(c.pixel(x, 0), want);
-        distinct.insert(c.pixel(x, 0)[2]);
+    const Reference exact(profile, {}, true, cmsFLAGS_NOOPTIMIZE);
+    int detourStrays = 0;
+    for (int x = 0; x < 256; ++x) {
+        int rgb[3] = {ramp(x, 0, 0), ramp(x, 0, 1), ramp(x, 0, 2)};
+        const QVector<int> want = exact.bgra(rgb);
+        QVERIFY2(distance(c.pixel(x, 0), want) <= 1, qPrintable(QString::number(x)));
+        // The same colour rounded to 8 bits first.
+        for (int &v : rgb)
+            v = (v * 255 + 16383) / 32767 * 32767 / 255;
+        detourStrays += distance(exact.bgra(rgb), want) > 1;
     }
-    QVERIFY(distinct.size() > 1);
+    QVERIFY(detourStrays > 0);
     // Without profiles, 16-bit samples map onto 0..255 by rounding.
     TestImage ends(HVP_LAYOUT_RGB16, 3, 1, [](int x, int, int) { return x == 0 ? 0 : x == 1 ? 16384 : 32767; });
     const Converted plain = convert(ends.get(), {}, {});
