@@ -23,13 +23,19 @@ public:
                        int32_t width, int32_t height, int32_t channels);
 
 private:
-    // For each destination coordinate, the source indices it reads and their weights.
+    // For each destination coordinate, the source samples it reads and their weights in
+    // fixed point (kOne is 1.0; the weights of one coordinate add up to exactly kOne).
+    static constexpr int kWeightBits = 14;
     struct Taps {
         std::vector<int32_t> first; // per destination coordinate: offset into index/weight
         std::vector<int32_t> index;
-        std::vector<float> weight;
+        std::vector<int16_t> weight;
+        int32_t widest = 0;         // most taps of any coordinate
     };
-    static Taps tapsFor(int32_t sourceSize, int32_t destinationSize);
+    static Taps tapsFor(int32_t sourceSize, int32_t destinationSize, int32_t step);
+    template <int Channels>
+    static void stretchRows(const Image &source, uint8_t *destination, int32_t destinationBytesPerLine,
+                            int32_t width, const Taps &across, const Taps &down, int64_t first, int64_t last);
 };
 
 } // namespace hvengine

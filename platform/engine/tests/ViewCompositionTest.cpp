@@ -18,6 +18,22 @@ struct Canvas {
         return {p[0], p[1], p[2], p[3]};
     }
 };
+// The stretch worked out in double precision: per axis, bilinear between pixel centres where it
+// enlarges, the covered share of each source pixel where it shrinks.
+std::vector<std::pair<int, double>> exactTaps(int source, int destination, int i)
+{
+    const double scale = double(source) / destination;
+    std::vector<std::pair<int, double>> taps;
+    if (scale <= 1.0) {
+        const double centre = std::clamp((i + 0.5) * scale - 0.5, 0.0, double(source - 1));
+        const int left = int(centre);
+        taps = {{left, 1.0 - (centre - left)}, {std::min(left + 1, source - 1), centre - left}};
+    } else {
+        for (int s = int(i * scale); s < source && s < (i + 1) * scale; ++s)
+            taps.push_back({s, (std::min((i + 1) * scale, s + 1.0) - std::max(i * scale, double(s))) / scale});
+    }
+    return taps;
+}
 } // namespace
 
 class ViewCompositionTest : public QObject
@@ -29,6 +45,8 @@ private slots:
     void stretchOfSameSizeIsAnExactCopy();
     void enlargingInterpolatesBetweenSamples();
     void shrinkingAveragesInsteadOfSkipping();
+    void stretchMatchesExactFilter_data();
+    void stretchMatchesExactFilter();
     void stretchRefusesBadArguments_data();
     void stretchRefusesBadArguments();
     void trimapOverlayTintsKeepCutAndComputeDistinctly();
@@ -102,6 +120,55 @@ void ViewCompositionTest::shrinkingAveragesInsteadOfSkipping()
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 10; ++x)
             QVERIFY(std::abs(view.pixel(x, y)[0] - 128) <= 1);
+}
+
+void ViewCompositionTest::stretchMatchesExactFilter_data()
+{
+    QTest::addColumn<int>("sourceWidth");
+    QTest::addColumn<int>("sourceHeight");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("channels");
+    QTest::newRow("twice, 4 samples") << 13 << 9 << 26 << 18 << 4;
+    QTest::newRow("odd enlargement, 4 samples") << 11 << 7 << 37 << 23 << 4;
+    QTest::newRow("odd shrink, 4 samples") << 41 << 29 << 12 << 10 << 4;
+    QTest::newRow("wider, lower, 4 samples") << 10 << 30 << 25 << 11 << 4;
+    QTest::newRow("odd enlargement, 3 samples") << 11 << 7 << 37 << 23 << 3;
+    QTest::newRow("odd shrink, 2 samples") << 41 << 29 << 13 << 10 << 2;
+    QTest::newRow("odd enlargement, 1 sample") << 11 << 7 << 37 << 23 << 1;
+}
+
+void ViewCompositionTest::stretchMatchesExactFilter()
+{
+    QFETCH(int, sourceWidth);
+    QFETCH(int, sourceHeight);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, channels);
+    const int sourceLine = sourceWidth * channels + 5;
+    QVector<uint8_t> source(sourceLine * sourceHeight);
+    for (int i = 0; i < source.size(); ++i)
+        source[i] = uint8_t((i * 2654435761u) >> 24);
+    const int line = width * channels + 3;
+    QVector<uint8_t> out(line * height, 0);
+    QCOMPARE(copyBgraToBgraRect(source.constData(), sourceLine, sourceWidth, sourceHeight, out.data(), line, 0, 0,
+                                width, height, channels),
+             1);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < channels; ++c) {
+                double want = 0;
+                for (const auto &down : exactTaps(sourceHeight, height, y))
+                    for (const auto &across : exactTaps(sourceWidth, width, x))
+                        want += down.second * across.second *
+                                source[down.first * sourceLine + across.first * channels + c];
+                const int got = out[y * line + x * channels + c];
+                QVERIFY2(std::abs(got - want) <= 0.51,
+                         qPrintable(QStringLiteral("%1,%2 sample %3: %4, want %5").arg(x).arg(y).arg(c).arg(got).arg(want)));
+            }
+    // Padding past each row is the caller's.
+    for (int y = 0; y < height; ++y)
+        QCOMPARE(int(out[y * line + width * channels]), 0);
 }
 
 void ViewCompositionTest::stretchRefusesBadArguments_data()
