@@ -97,17 +97,21 @@ void addRows(const int16_t *const *rows, const int16_t *weight, int32_t count, s
              int shift)
 {
     const __m128i round = _mm_set1_epi32(1 << (shift - 1));
+    // The usual enlargement reads two rows: one multiply-add per four samples, nothing else.
+    const __m128i first = _mm_set1_epi32(int32_t(uint16_t(weight[0])) | (count > 1 ? int32_t(weight[1]) << 16 : 0));
+    const int16_t *const second = count > 1 ? rows[1] : rows[0];
     for (size_t i = 0; i < samples; i += 8) {
-        __m128i lo = round, hi = round;
-        for (int32_t t = 0; t < count; t += 2) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(rows[0] + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(second + i));
+        __m128i lo = _mm_add_epi32(round, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), first));
+        __m128i hi = _mm_add_epi32(round, _mm_madd_epi16(_mm_unpackhi_epi16(a, b), first));
+        for (int32_t t = 2; t < count; t += 2) {
             const bool pair = t + 1 < count;
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(rows[t] + i));
-            const __m128i b = pair ? _mm_loadu_si128(reinterpret_cast<const __m128i *>(rows[t + 1] + i))
-                                   : _mm_setzero_si128();
-            const __m128i w = _mm_set1_epi32(int32_t(uint16_t(weight[t])) |
-                                             (pair ? int32_t(weight[t + 1]) << 16 : 0));
-            lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), w));
-            hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(a, b), w));
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(rows[t] + i));
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i *>(rows[pair ? t + 1 : t] + i));
+            const __m128i w = _mm_set1_epi32(int32_t(uint16_t(weight[t])) | (pair ? int32_t(weight[t + 1]) << 16 : 0));
+            lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(c, d), w));
+            hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(c, d), w));
         }
         const __m128i words = _mm_packs_epi32(_mm_srai_epi32(lo, shift), _mm_srai_epi32(hi, shift));
         _mm_storel_epi64(reinterpret_cast<__m128i *>(out + i), _mm_packus_epi16(words, words));
