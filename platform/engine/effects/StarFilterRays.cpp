@@ -29,10 +29,13 @@ void StarFilterRays::addRay(double angle, double length, double amplitude)
     double turn = std::fmod(angle, 2.0 * kPi);
     if (turn < 0)
         turn += 2.0 * kPi;
-    const bool opposite = turn >= kPi;
+    bool opposite = turn >= kPi;
     double psi = opposite ? turn - kPi : turn;
-    if (kPi - psi < 1e-9)
+    // A hair short of a half turn is the half turn itself: the ray then points the other way.
+    if (kPi - psi < 1e-9) {
         psi = 0;
+        opposite = !opposite;
+    }
     auto it = std::find_if(m_directions.begin(), m_directions.end(),
                            [psi](const Direction &d) { return std::abs(d.angle - psi) < 1e-9; });
     if (it == m_directions.end()) {

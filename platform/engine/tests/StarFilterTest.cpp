@@ -147,6 +147,9 @@ void StarFilterTest::raysPointWhereAsked_data()
     QTest::newRow("2 at 100") << 2 << 100.0f;
     QTest::newRow("5 at 90: no ray opposite a ray") << 5 << 90.0f;
     QTest::newRow("3 at -20") << 3 << -20.0f;
+    // The last ray's angle adds up to a hair under a full or half turn.
+    QTest::newRow("6 at 60: last ray just short of a full turn") << 6 << 60.0f;
+    QTest::newRow("12 at 30: a ray just short of a half turn") << 12 << 30.0f;
 }
 
 void StarFilterTest::raysPointWhereAsked()
