@@ -93,13 +93,22 @@ void StarFilter::compositeBand(StarFilterBand &band, HVPImage *output) const
             // hard. It is never negative but for rounding; |s| keeps the loop branch-free.
             const int64_t x0 = band.blockFirst(end), n = band.blockEnd(end) - x0;
             const float *light = band.pixel(r, x0);
-            for (int64_t i = 0; i < n; ++i) {
-                StarColour s = loadColour(light + 4 * i);
-                const StarColour magnitude = {std::abs(s[0]), std::abs(s[1]), std::abs(s[2]), 0.0f};
-                s = s / (1.0f + magnitude);
-                glint[0][i] = s[0];
-                glint[1][i] = s[1];
-                glint[2][i] = s[2];
+            // Four pixels at a time, turned from pixels into channels (reading past the block's
+            // end stays within the band's guard columns and rows).
+            for (int64_t i = 0; i < n; i += 4) {
+                const StarColour p0 = loadColour(light + 4 * i), p1 = loadColour(light + 4 * i + 4);
+                const StarColour p2 = loadColour(light + 4 * i + 8), p3 = loadColour(light + 4 * i + 12);
+                const StarColour rg01 = __builtin_shuffle(p0, p1, StarIndex{0, 4, 1, 5});
+                const StarColour rg23 = __builtin_shuffle(p2, p3, StarIndex{0, 4, 1, 5});
+                const StarColour b01 = __builtin_shuffle(p0, p1, StarIndex{2, 6, 3, 7});
+                const StarColour b23 = __builtin_shuffle(p2, p3, StarIndex{2, 6, 3, 7});
+                const StarColour channel[3] = {__builtin_shuffle(rg01, rg23, StarIndex{0, 1, 4, 5}),
+                                               __builtin_shuffle(rg01, rg23, StarIndex{2, 3, 6, 7}),
+                                               __builtin_shuffle(b01, b23, StarIndex{0, 1, 4, 5})};
+                for (int c = 0; c < 3; ++c) {
+                    const StarColour v = channel[c];
+                    storeColour(glint[c] + i, v / (1.0f + (v < 0 ? -v : v)));
+                }
             }
             for (int c = 0; c < 3; ++c) {
                 const T *__restrict src = in[c] + x0;

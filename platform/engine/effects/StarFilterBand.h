@@ -11,6 +11,7 @@ namespace hvengine {
 // Four floats that the compiler keeps in one vector register (red, green, blue, unused); plain
 // vector extensions, so the code builds for any target and uses only baseline instructions.
 typedef float StarColour __attribute__((vector_size(16)));
+typedef int32_t StarIndex __attribute__((vector_size(16))); // lane picks for __builtin_shuffle
 
 inline StarColour loadColour(const float *p)
 {

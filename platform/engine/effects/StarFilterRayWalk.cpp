@@ -60,14 +60,23 @@ void StarFilterRayWalk::apply(const Entry &entry, float aB, float aF, float bB, 
     m_slope += (bB + bF) * rgb;
     if (m_rainbow > 0) {
         const StarColour rotRe = loadColour(m_direction->rainbowRe), rotIm = loadColour(m_direction->rainbowIm);
-        const float p0 = entry.phase[0], p1 = entry.phase[1];
-        // Ahead of the light the channel phases turn one way, behind it the other.
-        const StarColour fRe = rotRe * p0 - rotIm * p1, fIm = rotRe * p1 + rotIm * p0;
-        const StarColour bRe = rotRe * p0 + rotIm * p1, bIm = rotRe * p1 - rotIm * p0;
-        m_waveRe += (aB * bRe + aF * fRe) * rgb;
-        m_waveIm += (aB * bIm + aF * fIm) * rgb;
-        m_waveSlopeRe += (bB * bRe + bF * fRe) * rgb;
-        m_waveSlopeIm += (bB * bIm + bF * fIm) * rgb;
+        const StarColour p0 = entry.phase[0] * rgb, p1 = entry.phase[1] * rgb;
+        // Ahead of the light the channel phases turn one way, behind it the other. Most events
+        // are a taper's start or end, on one side only.
+        if (aB != 0.0f || bB != 0.0f) {
+            const StarColour re = rotRe * p0 + rotIm * p1, im = rotRe * p1 - rotIm * p0;
+            m_waveRe += aB * re;
+            m_waveIm += aB * im;
+            m_waveSlopeRe += bB * re;
+            m_waveSlopeIm += bB * im;
+        }
+        if (aF != 0.0f || bF != 0.0f) {
+            const StarColour re = rotRe * p0 - rotIm * p1, im = rotRe * p1 + rotIm * p0;
+            m_waveRe += aF * re;
+            m_waveIm += aF * im;
+            m_waveSlopeRe += bF * re;
+            m_waveSlopeIm += bF * im;
+        }
     }
 }
 
