@@ -14,6 +14,7 @@
 #include "StarFilterBand.h"
 #include "StarFilterHalo.h"
 #include "StarFilterHighlights.h"
+#include "StarFilterRayStrip.h"
 #include "StarFilterRays.h"
 #include "hviglint10.h"
 
@@ -79,7 +80,7 @@ void StarFilter::compositeBand(StarFilterBand &band, HVPImage *output) const
             int64_t end = b;
             while (end < band.blocks() && !band.touched(r, end))
                 ++end;
-            const int64_t from = b * block, to = std::min(width, end * block);
+            const int64_t from = band.blockFirst(b), to = end < band.blocks() ? band.blockFirst(end) : width;
             for (int c = 0; c < 3 && from < to; ++c) {
                 if (keep > 0)
                     std::memcpy(out[c] + from, in[c] + from, size_t(to - from) * sizeof(T));
@@ -90,15 +91,24 @@ void StarFilter::compositeBand(StarFilterBand &band, HVPImage *output) const
                 break;
             // Star light adds like light on film: it brightens towards white without clipping
             // hard. It is never negative but for rounding; |s| keeps the loop branch-free.
-            const int64_t x0 = end * block, n = std::min(width - x0, block);
+            const int64_t x0 = band.blockFirst(end), n = band.blockEnd(end) - x0;
             const float *light = band.pixel(r, x0);
-            for (int64_t i = 0; i < n; ++i) {
-                StarColour s = loadColour(light + 4 * i);
-                const StarColour magnitude = {std::abs(s[0]), std::abs(s[1]), std::abs(s[2]), 0.0f};
-                s = s / (1.0f + magnitude);
-                glint[0][i] = s[0];
-                glint[1][i] = s[1];
-                glint[2][i] = s[2];
+            // Four pixels at a time, turned from pixels into channels (reading past the block's
+            // end stays within the band's guard columns and rows).
+            for (int64_t i = 0; i < n; i += 4) {
+                const StarColour p0 = loadColour(light + 4 * i), p1 = loadColour(light + 4 * i + 4);
+                const StarColour p2 = loadColour(light + 4 * i + 8), p3 = loadColour(light + 4 * i + 12);
+                const StarColour rg01 = __builtin_shuffle(p0, p1, StarIndex{0, 4, 1, 5});
+                const StarColour rg23 = __builtin_shuffle(p2, p3, StarIndex{0, 4, 1, 5});
+                const StarColour b01 = __builtin_shuffle(p0, p1, StarIndex{2, 6, 3, 7});
+                const StarColour b23 = __builtin_shuffle(p2, p3, StarIndex{2, 6, 3, 7});
+                const StarColour channel[3] = {__builtin_shuffle(rg01, rg23, StarIndex{0, 1, 4, 5}),
+                                               __builtin_shuffle(rg01, rg23, StarIndex{2, 3, 6, 7}),
+                                               __builtin_shuffle(b01, b23, StarIndex{0, 1, 4, 5})};
+                for (int c = 0; c < 3; ++c) {
+                    const StarColour v = channel[c];
+                    storeColour(glint[c] + i, v / (1.0f + (v < 0 ? -v : v)));
+                }
             }
             for (int c = 0; c < 3; ++c) {
                 const T *__restrict src = in[c] + x0;
@@ -147,7 +157,7 @@ bool StarFilter::render(Progress &progress, HVPImage *output)
     std::vector<StarLight> lights;
     if (!StarFilterHighlights(m_input, m_mask, m_settings).collect(progress, 0.0, 0.2, lights))
         return false;
-    StarFilterRays rays(m_settings, m_decimation, width);
+    StarFilterRays rays(m_settings, m_decimation, width, height);
     if (!rays.prepare(lights, progress, 0.2, 0.25))
         return false;
     StarFilterHalo halo(m_settings, m_decimation, width, height);
@@ -155,17 +165,27 @@ bool StarFilter::render(Progress &progress, HVPImage *output)
         return false;
     lights = std::vector<StarLight>();
 
+    // Strips of consecutive bands, several per core: a ray line is set up once per strip.
     const int64_t bands = (height + kBandRows - 1) / kBandRows;
+    const int64_t bandsPerStrip = std::max<int64_t>(1, bands / (8 * threadCount()));
+    const int64_t strips = (bands + bandsPerStrip - 1) / bandsPerStrip;
     return parallelFor(
-        progress, bands,
+        progress, strips,
         [&](int64_t first, int64_t last) {
             StarFilterBand &band = bandFor(width);
-            for (int64_t b = first; b < last; ++b) {
-                band.start(b * kBandRows, std::min(kBandRows, height - b * kBandRows));
-                rays.render(band);
-                halo.render(band);
-                withSamples(m_input, [&](auto tag) { compositeBand<decltype(tag)>(band, output); });
-                band.clear();
+            for (int64_t s = first; s < last; ++s) {
+                const int64_t firstBand = s * bandsPerStrip, endBand = std::min(bands, firstBand + bandsPerStrip);
+                StarFilterRayStrip strip(rays, firstBand * kBandRows);
+                for (int64_t b = firstBand; b < endBand; ++b) {
+                    const int64_t rows = std::min(kBandRows, height - b * kBandRows);
+                    if (b == firstBand)
+                        band.start(b * kBandRows, rows);
+                    else
+                        band.carry(rows);
+                    strip.render(band);
+                    halo.render(band);
+                    withSamples(m_input, [&](auto tag) { compositeBand<decltype(tag)>(band, output); });
+                }
             }
         },
         0.3, 1.0);

@@ -11,6 +11,7 @@ namespace hvengine {
 // Four floats that the compiler keeps in one vector register (red, green, blue, unused); plain
 // vector extensions, so the code builds for any target and uses only baseline instructions.
 typedef float StarColour __attribute__((vector_size(16)));
+typedef int32_t StarIndex __attribute__((vector_size(16))); // lane picks for __builtin_shuffle
 
 inline StarColour loadColour(const float *p)
 {
@@ -24,61 +25,85 @@ inline void storeColour(float *p, StarColour v) { std::memcpy(p, &v, sizeof v); 
 // The star light falling on a band of rows of the output, four floats a pixel, kept small
 // enough to stay in cache while rays and halos are added and the band is composited. Each row
 // remembers which blocks of pixels were written, so untouched pixels cost nothing.
+//
+// A ray is drawn anti-aliased onto the pixel pair beside its course, so the band has a guard
+// row above and below and a guard column left and right: rays write there without checks.
+// The row below the band is the next band's first row; a strip of consecutive bands carries
+// it over (carry()), a fresh band drops it.
 class StarFilterBand
 {
 public:
-    static constexpr int kBlockShift = 6; // blocks of 64 pixels
+    static constexpr int kBlockShift = 6; // blocks of 64 buffer columns (column x is buffer column x + 1)
 
     explicit StarFilterBand(int64_t width, int64_t rows)
-        : m_width(width), m_rows(rows), m_blocks((width >> kBlockShift) + 1), m_light(size_t(width * rows * 4), 0.0f),
-          m_touched(size_t(rows * m_blocks), 0)
+        : m_width(width), m_rows(rows), m_stride((width + 2) * 4), m_blocks(((width + 1) >> kBlockShift) + 1),
+          m_light(size_t((rows + 2) * m_stride), 0.0f), m_touched(size_t((rows + 2) * m_blocks), 0)
     {
     }
 
+    // Starts a band of `rows` rows at image row y0, every row dark.
     void start(int64_t y0, int64_t rows)
     {
+        clearRows(-1, m_rows + 1);
         m_y0 = y0;
         m_active = std::min(rows, m_rows);
     }
+    // Moves on to the next band of a strip: the light that fell below this band becomes the
+    // new band's first row.
+    void carry(int64_t rows)
+    {
+        clearRows(-1, m_active);
+        std::swap_ranges(row(m_active), row(m_active) + m_stride, row(0));
+        std::swap_ranges(flags(m_active), flags(m_active) + m_blocks, flags(0));
+        clearRows(m_active, m_rows + 1);
+        m_y0 += m_active;
+        m_active = std::min(rows, m_rows);
+    }
+
     int64_t y0() const { return m_y0; }
     int64_t rows() const { return m_active; }
     int64_t width() const { return m_width; }
     int64_t blocks() const { return m_blocks; }
+    int64_t rowStride() const { return m_stride; }
 
-    // The four floats of pixel x of band row `row`.
-    float *pixel(int64_t row, int64_t x) { return m_light.data() + (row * m_width + x) * 4; }
-    void add(int64_t row, int64_t x, StarColour light)
-    {
-        float *p = pixel(row, x);
-        storeColour(p, loadColour(p) + light);
-        m_touched[size_t(row * m_blocks + (x >> kBlockShift))] = 1;
-    }
+    // The four floats of pixel x (-1..width) of band row `row` (-1..rows()).
+    float *pixel(int64_t row, int64_t x) { return this->row(row) + (x + 1) * 4; }
+    // Marks pixel x of band row `row` as written.
+    void mark(int64_t row, int64_t x) { flags(row)[(x + 1) >> kBlockShift] = 1; }
     // Marks columns [first, last] of band row `row` as written.
     void touch(int64_t row, int64_t first, int64_t last)
     {
-        uint8_t *flags = &m_touched[size_t(row * m_blocks)];
-        for (int64_t b = first >> kBlockShift; b <= (last >> kBlockShift); ++b)
-            flags[b] = 1;
+        uint8_t *f = flags(row);
+        for (int64_t b = (first + 1) >> kBlockShift; b <= ((last + 1) >> kBlockShift); ++b)
+            f[b] = 1;
     }
-    bool touched(int64_t row, int64_t block) const { return m_touched[size_t(row * m_blocks + block)] != 0; }
-
-    // Zeroes what was written, ready for the next band.
-    void clear()
-    {
-        for (int64_t row = 0; row < m_active; ++row)
-            for (int64_t b = 0; b < m_blocks; ++b) {
-                uint8_t &flag = m_touched[size_t(row * m_blocks + b)];
-                if (!flag)
-                    continue;
-                flag = 0;
-                const int64_t first = b << kBlockShift, last = std::min(m_width, first + (int64_t(1) << kBlockShift));
-                std::fill(pixel(row, first), pixel(row, first) + (last - first) * 4, 0.0f);
-            }
-    }
+    bool touched(int64_t row, int64_t block) const { return m_touched[size_t((row + 1) * m_blocks + block)] != 0; }
+    // Image columns [first, last) of a block.
+    int64_t blockFirst(int64_t block) const { return std::max<int64_t>(0, (block << kBlockShift) - 1); }
+    int64_t blockEnd(int64_t block) const { return std::min(m_width, ((block + 1) << kBlockShift) - 1); }
 
 private:
+    float *row(int64_t r) { return m_light.data() + (r + 1) * m_stride; }
+    uint8_t *flags(int64_t r) { return m_touched.data() + (r + 1) * m_blocks; }
+    // Zeroes what rows [first, last) had written.
+    void clearRows(int64_t first, int64_t last)
+    {
+        for (int64_t r = first; r < last; ++r) {
+            uint8_t *f = flags(r);
+            for (int64_t b = 0; b < m_blocks; ++b) {
+                if (!f[b])
+                    continue;
+                f[b] = 0;
+                float *from = row(r) + (b << kBlockShift) * 4;
+                const int64_t count = std::min<int64_t>(int64_t(1) << kBlockShift, m_width + 2 - (b << kBlockShift));
+                std::fill(from, from + count * 4, 0.0f);
+            }
+        }
+    }
+
     int64_t m_width;
     int64_t m_rows;
+    int64_t m_stride; // floats from one row to the next
     int64_t m_blocks;
     int64_t m_y0 = 0;
     int64_t m_active = 0;

@@ -15,6 +15,18 @@ constexpr int kNeutralMask = 127;
 
 int64_t floorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
+constexpr int64_t kRun = 32;
+
+// Whether any of kRun pixels reaches `level` in some channel; branch-free, so it vectorises.
+template <typename T>
+bool anyAtLeast(const T *r, const T *g, const T *b, T level)
+{
+    T bright = 0;
+    for (int64_t i = 0; i < kRun; ++i)
+        bright = std::max(bright, std::max(r[i], std::max(g[i], b[i])));
+    return bright >= level && bright > 0;
+}
+
 bool isWhole(const HVPImage *image) { return !image->parent || image->parent == image; }
 
 int maskLevel(const HVPImage *mask, int64_t x, int64_t y)
@@ -95,6 +107,11 @@ void StarFilterHighlights::scanCellRow(int64_t cy, std::vector<float> &sums, std
         const T *g = rowOf<T>(m_source, 1, sy);
         const T *b = rowOf<T>(m_source, 2, sy);
         for (int64_t sx = m_sourceX0; sx < m_sourceX1; ++sx) {
+            // Most of a photo is below the threshold: pass over runs of it in vector steps.
+            if ((sx & (kRun - 1)) == 0 && sx + kRun <= m_sourceX1 && !anyAtLeast(r + sx, g + sx, b + sx, level)) {
+                sx += kRun - 1;
+                continue;
+            }
             const T bright = std::max(r[sx], std::max(g[sx], b[sx]));
             if (bright < level || bright == 0)
                 continue;

@@ -1,0 +1,68 @@
+#ifndef HV_ENGINE_STAR_FILTER_RAY_DIRECTION_H
+#define HV_ENGINE_STAR_FILTER_RAY_DIRECTION_H
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace hvengine {
+
+// All rays sharing one direction (and its opposite), and the lights sorted onto the parallel
+// lines they run along. A position on a line is u, one step per pixel along the major axis:
+// x (or -x) for flat directions, y for steep ones. u is chosen so that a line's row never
+// decreases as u grows, so bands of rows taken top to bottom meet each line in order of u.
+struct StarFilterRayDirection {
+    // A light on one line: its position along the line and its colour times its share of the
+    // line (anti-aliasing across the line) and rainbow phase at its position.
+    struct Entry {
+        float rgb[4];   // red, green, blue, 0
+        float u;
+        float phase[2]; // cos, sin of -omega * u
+    };
+    struct Line {
+        int64_t index;    // offset of the line across the direction
+        uint32_t first;   // entries [first, last) of this line, sorted by u
+        uint32_t last;
+        int64_t uFirst;   // the stretch where its rays fall on the image
+        int64_t uLast;
+        int64_t rowFirst; // rows of the output that stretch first and last touches
+        int64_t rowLast;
+    };
+
+    double angle;  // radians, 0..pi
+    bool alongX;   // u runs along x (|dx| >= |dy|), else along y
+    bool mirror;   // along x, u = -x
+    double slope;  // the other coordinate changes by slope per step of u (>= 0 along x)
+    // Taper lengths (in steps of u) and slopes (brightness per step) of the rays towards
+    // +u (forward) and -u (backward); zero slopes where there is no ray.
+    float forwardLength[3], backwardLength[3];
+    float forwardSlope[3], backwardSlope[3];
+    float forwardPeak, backwardPeak;
+    double omega; // rainbow phase per step of u
+    // Events of one light along its line: three taper starts behind it, its centre, three taper
+    // ends ahead of it; streams 0 and 4 (the longest tapers) bound where the light shines. Per
+    // stream: where it lies from the light, and the value step and slope change of a unit
+    // light there, behind (B) and ahead (F) of it.
+    static constexpr int kStreams = 7;
+    static constexpr int kCentre = 3;
+    float offset[kStreams];
+    float stepB[kStreams], stepF[kStreams], slopeB[kStreams], slopeF[kStreams];
+    // Rainbow: channel c is modulated by 1 + R cos(omega t + phase_c), t the distance from the
+    // light; these are R e^(i phase_c).
+    float rainbowRe[4], rainbowIm[4];
+    std::vector<Entry> entries;
+    std::vector<Line> lines; // by rowFirst
+
+    // The line through (x, y) and the light's u on it.
+    double acrossOf(double x, double y) const { return alongX ? y - slope * uOf(x, y) : x - slope * y; }
+    double uOf(double x, double y) const { return alongX ? (mirror ? -x : x) : y; }
+    // Whole part of where line `index` runs across the direction at step u: the upper row
+    // (along x) or left column (along y) of the pixel pair it is drawn on.
+    int64_t a0At(int64_t index, int64_t u) const { return int64_t(std::floor(double(index) + slope * double(u))); }
+    // The output row a line draws on at step u.
+    int64_t rowAt(int64_t index, int64_t u) const { return alongX ? a0At(index, u) : u; }
+};
+
+} // namespace hvengine
+
+#endif

@@ -1,0 +1,73 @@
+#include "StarFilterRayStrip.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "StarFilterBand.h"
+#include "StarFilterRays.h"
+
+namespace hvengine {
+
+namespace {
+using Direction = StarFilterRayDirection;
+using Line = StarFilterRayDirection::Line;
+
+// The first step of `line` that draws on `row` or below.
+int64_t stepAtRow(const Direction &d, const Line &line, int64_t row)
+{
+    if (!d.alongX)
+        return std::max(line.uFirst, row);
+    int64_t u = std::max(line.uFirst, int64_t(std::ceil((double(row) - double(line.index)) / d.slope)));
+    while (u > line.uFirst && d.a0At(line.index, u - 1) >= row)
+        --u;
+    while (u < line.uLast && d.a0At(line.index, u) < row)
+        ++u;
+    return u;
+}
+
+template <bool Rainbow, bool AlongX>
+void drawAll(std::vector<StarFilterRayWalk> &walks, StarFilterBand &band)
+{
+    walks.erase(std::remove_if(walks.begin(), walks.end(),
+                               [&](StarFilterRayWalk &walk) { return !walk.draw<Rainbow, AlongX>(band); }),
+                walks.end());
+}
+} // namespace
+
+StarFilterRayStrip::StarFilterRayStrip(const StarFilterRays &rays, int64_t firstRow)
+    : m_rays(rays), m_walks(rays.directions().size())
+{
+    for (size_t i = 0; i < m_walks.size(); ++i) {
+        const Direction &d = rays.directions()[i];
+        // Along x the strip's first band also draws the lines running just above it, whose
+        // lower pixel falls on its first row.
+        const int64_t from = d.alongX ? firstRow - 1 : firstRow;
+        Walks &w = m_walks[i];
+        w.next = size_t(std::lower_bound(d.lines.begin(), d.lines.end(), from,
+                                         [](const Line &line, int64_t row) { return line.rowFirst < row; }) -
+                        d.lines.begin());
+        for (size_t k = 0; k < w.next; ++k) {
+            const Line &line = d.lines[k];
+            if (line.rowLast >= from)
+                w.walks.emplace_back(d, line, rays.rainbow(), stepAtRow(d, line, from));
+        }
+    }
+}
+
+void StarFilterRayStrip::render(StarFilterBand &band)
+{
+    const int64_t rowEnd = band.y0() + band.rows();
+    const bool rainbow = m_rays.rainbow() > 0;
+    for (size_t i = 0; i < m_walks.size(); ++i) {
+        const Direction &d = m_rays.directions()[i];
+        Walks &w = m_walks[i];
+        for (; w.next < d.lines.size() && d.lines[w.next].rowFirst < rowEnd; ++w.next)
+            w.walks.emplace_back(d, d.lines[w.next], m_rays.rainbow(), d.lines[w.next].uFirst);
+        if (rainbow)
+            d.alongX ? drawAll<true, true>(w.walks, band) : drawAll<true, false>(w.walks, band);
+        else
+            d.alongX ? drawAll<false, true>(w.walks, band) : drawAll<false, false>(w.walks, band);
+    }
+}
+
+} // namespace hvengine

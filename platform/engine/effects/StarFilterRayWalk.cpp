@@ -1,0 +1,225 @@
+#include "StarFilterRayWalk.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace hvengine {
+
+namespace {
+using Direction = StarFilterRayDirection;
+using Entry = StarFilterRayDirection::Entry;
+} // namespace
+
+StarFilterRayWalk::StarFilterRayWalk(const Direction &direction, const Direction::Line &line, float rainbow,
+                                     int64_t u)
+    : m_direction(&direction), m_entries(direction.entries.data() + line.first),
+      m_count(int32_t(line.last - line.first)), m_line(line.index), m_uLast(line.uLast), m_rainbow(rainbow)
+{
+    clearState();
+    const Direction &d = direction;
+    const Entry *e = m_entries;
+    const int32_t n = m_count;
+    // The state at u from the lights that shine there.
+    const float u0 = float(u);
+    for (int s = 0; s < kStreams; ++s) {
+        m_index[s] = int32_t(
+            std::upper_bound(e, e + n, u0 - d.offset[s], [](float v, const Entry &x) { return v < x.u; }) - e);
+        refreshNext(s);
+    }
+    const int32_t from = int32_t(
+        std::lower_bound(e, e + n, u0 - d.offset[4], [](const Entry &x, float v) { return x.u < v; }) - e);
+    for (int32_t i = from; i < n && e[i].u + d.offset[0] <= u0; ++i) {
+        const float t = u0 - e[i].u;
+        if (t >= d.offset[4])
+            continue;
+        ++m_active;
+        float aB = 0, aF = 0, bB = 0, bF = 0;
+        for (int k = 0; k < 3; ++k) {
+            if (t >= 0 && t < d.forwardLength[k]) {
+                aF += d.forwardSlope[k] * (d.forwardLength[k] - t);
+                bF -= d.forwardSlope[k];
+            } else if (t < 0 && -t <= d.backwardLength[k]) {
+                aB += d.backwardSlope[k] * (d.backwardLength[k] + t);
+                bB += d.backwardSlope[k];
+            }
+        }
+        apply(e[i], aB, aF, bB, bF);
+    }
+    moveTo(u);
+}
+
+void StarFilterRayWalk::clearState()
+{
+    m_value = m_slope = m_waveRe = m_waveIm = m_waveSlopeRe = m_waveSlopeIm = StarColour{0, 0, 0, 0};
+}
+
+void StarFilterRayWalk::apply(const Entry &entry, float aB, float aF, float bB, float bF)
+{
+    const StarColour rgb = loadColour(entry.rgb);
+    m_value += (aB + aF) * rgb;
+    m_slope += (bB + bF) * rgb;
+    if (m_rainbow > 0) {
+        const StarColour rotRe = loadColour(m_direction->rainbowRe), rotIm = loadColour(m_direction->rainbowIm);
+        const StarColour p0 = entry.phase[0] * rgb, p1 = entry.phase[1] * rgb;
+        // Ahead of the light the channel phases turn one way, behind it the other. Most events
+        // are a taper's start or end, on one side only.
+        if (aB != 0.0f || bB != 0.0f) {
+            const StarColour re = rotRe * p0 + rotIm * p1, im = rotRe * p1 - rotIm * p0;
+            m_waveRe += aB * re;
+            m_waveIm += aB * im;
+            m_waveSlopeRe += bB * re;
+            m_waveSlopeIm += bB * im;
+        }
+        if (aF != 0.0f || bF != 0.0f) {
+            const StarColour re = rotRe * p0 - rotIm * p1, im = rotRe * p1 + rotIm * p0;
+            m_waveRe += aF * re;
+            m_waveIm += aF * im;
+            m_waveSlopeRe += bF * re;
+            m_waveSlopeIm += bF * im;
+        }
+    }
+}
+
+void StarFilterRayWalk::refreshNext(int s)
+{
+    m_nextAt[s] = m_index[s] < m_count ? m_entries[m_index[s]].u + m_direction->offset[s] : INFINITY;
+}
+
+void StarFilterRayWalk::moveTo(int64_t u)
+{
+    m_u = u;
+    const double across = double(m_line) + m_direction->slope * double(u);
+    m_a0 = int64_t(std::floor(across));
+    m_f = across - double(m_a0);
+    m_wave[0] = float(std::cos(m_direction->omega * double(u)));
+    m_wave[1] = float(std::sin(m_direction->omega * double(u)));
+}
+
+// Applies the events at m_u: lights whose tapers start, peak or end there.
+void StarFilterRayWalk::passEvents()
+{
+    const Direction &d = *m_direction;
+    const float here = float(m_u);
+    for (int s = 0; s < kStreams; ++s) {
+        while (m_nextAt[s] <= here) {
+            const Entry &x = m_entries[m_index[s]];
+            const float past = here - m_nextAt[s];
+            apply(x, d.stepB[s] + d.slopeB[s] * past, d.stepF[s] + d.slopeF[s] * past, d.slopeB[s], d.slopeF[s]);
+            if (s == 0)
+                ++m_active;
+            else if (s == 4)
+                --m_active;
+            ++m_index[s];
+            refreshNext(s);
+        }
+    }
+    if (m_active == 0)
+        clearState();
+}
+
+template <bool Rainbow, bool AlongX>
+bool StarFilterRayWalk::draw(StarFilterBand &band)
+{
+    const double slope = m_direction->slope;
+    const bool mirror = m_direction->mirror;
+    const float turn[2] = {float(std::cos(m_direction->omega)), float(std::sin(m_direction->omega))};
+    const int64_t y0 = band.y0();
+    const int64_t rowEnd = y0 + band.rows(); // along x: rows a0 at or past it belong to the next band
+    const int64_t uStop = rowEnd - 1;        // along y: the band's last row
+    const int64_t stride = band.rowStride();
+
+    for (;;) {
+        if (m_u > m_uLast)
+            return false;
+        if (m_active == 0) {
+            // Dark until the next light's rays begin: jump there.
+            if (m_index[0] >= m_count)
+                return false;
+            const int64_t next = int64_t(std::ceil(m_nextAt[0]));
+            if (next > m_uLast)
+                return false;
+            if (next > m_u) {
+                moveTo(next);
+                passEvents();
+            }
+        }
+        if (AlongX ? m_a0 >= rowEnd : m_u > uStop)
+            return true;
+        // Draw up to the next event, where no light starts or ends.
+        const float soonest = *std::min_element(m_nextAt, m_nextAt + kStreams);
+        int64_t last = std::isinf(soonest) ? m_uLast : std::min(m_uLast, int64_t(std::ceil(soonest)) - 1);
+        if (!AlongX)
+            last = std::min(last, uStop);
+        last = std::max(m_u, last);
+        StarColour value = m_value, waveRe = m_waveRe, waveIm = m_waveIm;
+        float w0 = m_wave[0], w1 = m_wave[1];
+        int64_t u = m_u, a0 = m_a0;
+        double f = m_f;
+        bool stopped = false;
+        for (;;) {
+            if (AlongX && a0 >= rowEnd) {
+                stopped = true;
+                break;
+            }
+            StarColour out = value;
+            if constexpr (Rainbow)
+                out += w0 * waveRe - w1 * waveIm;
+            const float far = float(f), near = 1.0f - far;
+            // The pixel pair across the line: rows a0, a0 + 1 (along x) or columns (along y);
+            // the band's guard rows and columns take what falls beside the image.
+            if constexpr (AlongX) {
+                const int64_t x = mirror ? -u : u;
+                float *p = band.pixel(a0 - y0, x);
+                storeColour(p, loadColour(p) + out * near);
+                storeColour(p + stride, loadColour(p + stride) + out * far);
+                band.mark(a0 - y0, x);
+                band.mark(a0 + 1 - y0, x);
+            } else {
+                float *p = band.pixel(u - y0, a0);
+                storeColour(p, loadColour(p) + out * near);
+                storeColour(p + 4, loadColour(p + 4) + out * far);
+                band.mark(u - y0, a0);
+                band.mark(u - y0, a0 + 1);
+            }
+            const bool end = u >= last;
+            ++u;
+            value += m_slope;
+            if constexpr (Rainbow) {
+                waveRe += m_waveSlopeRe;
+                waveIm += m_waveSlopeIm;
+                const float t0 = w0 * turn[0] - w1 * turn[1];
+                w1 = w0 * turn[1] + w1 * turn[0];
+                w0 = t0;
+            }
+            f += slope; // |slope| <= 1: at most one whole step
+            if (f >= 1.0) {
+                f -= 1.0;
+                ++a0;
+            } else if (f < 0.0) {
+                f += 1.0;
+                --a0;
+            }
+            if (end)
+                break;
+        }
+        m_value = value;
+        m_waveRe = waveRe;
+        m_waveIm = waveIm;
+        m_wave[0] = w0;
+        m_wave[1] = w1;
+        m_u = u;
+        m_a0 = a0;
+        m_f = f;
+        if (stopped)
+            return true;
+        // One step past the run: the events there.
+        passEvents();
+    }
+}
+
+template bool StarFilterRayWalk::draw<false, false>(StarFilterBand &);
+template bool StarFilterRayWalk::draw<false, true>(StarFilterBand &);
+template bool StarFilterRayWalk::draw<true, false>(StarFilterBand &);
+template bool StarFilterRayWalk::draw<true, true>(StarFilterBand &);
+
+} // namespace hvengine
