@@ -103,6 +103,8 @@ private slots:
     void previewAgreesWithTheReducedFinal_data();
     void previewAgreesWithTheReducedFinal();
     void zoomedPreviewShowsRaysFromLightsOutsideIt();
+    void regionMatchesTheWholeRun_data();
+    void regionMatchesTheWholeRun();
     void reportsProgressOnTheCallersScale();
     void stopsWhenAskedAndLeavesNothingBehind();
     void stopLeavesAnEarlierOutputUntouched();
@@ -389,6 +391,73 @@ void StarFilterTest::zoomedPreviewShowsRaysFromLightsOutsideIt()
     for (int y = 0; y < 80; ++y)
         for (int x = 0; x < 100; ++x)
             QVERIFY(std::abs(brightness(zoomed, x, y) - brightness(final, x + 80, y + 60)) <= 1);
+}
+
+void StarFilterTest::regionMatchesTheWholeRun_data()
+{
+    QTest::addColumn<QRect>("region");
+    QTest::addColumn<QPoint>("light");
+    QTest::addColumn<int>("layout");
+    QTest::addColumn<float>("angle");
+    QTest::addColumn<bool>("everything");
+    const int rgb8 = int(HVP_LAYOUT_RGB8), rgb16 = int(HVP_LAYOUT_RGB16);
+    QTest::newRow("inside, 8-bit") << QRect(13, 45, 150, 130) << QPoint(90, 110) << rgb8 << 20.0f << false;
+    QTest::newRow("inside, 16-bit") << QRect(13, 45, 150, 130) << QPoint(90, 110) << rgb16 << 20.0f << false;
+    QTest::newRow("inside, steep rays, all parts") << QRect(13, 45, 150, 130) << QPoint(90, 110) << rgb8 << 73.0f
+                                                   << true;
+    QTest::newRow("at the left edge") << QRect(13, 45, 150, 130) << QPoint(14, 100) << rgb8 << 20.0f << false;
+    QTest::newRow("at the bottom edge, 16-bit, all parts")
+        << QRect(7, 31, 171, 140) << QPoint(120, 170) << rgb16 << 35.0f << true;
+    QTest::newRow("outside, rays reaching in") << QRect(13, 45, 150, 130) << QPoint(200, 120) << rgb8 << 20.0f
+                                               << false;
+    QTest::newRow("outside, 16-bit, all parts") << QRect(40, 5, 120, 90) << QPoint(100, 130) << rgb16 << 62.0f
+                                                << true;
+}
+
+void StarFilterTest::regionMatchesTheWholeRun()
+{
+    QFETCH(QRect, region);
+    QFETCH(QPoint, light);
+    QFETCH(int, layout);
+    QFETCH(float, angle);
+    QFETCH(bool, everything);
+    TestImage photo = darkWithLights(240, {{light, 255}}, uint32_t(layout));
+    Look look;
+    look.length = 0.25f;
+    look.angle = angle;
+    look.sharpness = 0.3f;
+    if (everything) {
+        look.second = 0.5f;
+        look.rainbow = 0.6f;
+        look.frequency = 0.3f;
+        look.glow = 0.5f;
+        look.ring = 0.5f;
+    }
+    TestImage final = TestImage::empty();
+    QCOMPARE(star(photo.get(), final.get(), look), 1);
+    const int32_t roi[5] = {1, region.x(), region.y(), region.width(), region.height()};
+    TestImage cut = TestImage::empty();
+    QCOMPARE(hvHVPImageROIcopy(photo.get(), roi, cut.get()), 1);
+    TestImage out = TestImage::empty();
+    QCOMPARE(star(cut.get(), out.get(), look), 1);
+    // A level or two of rounding, on either precision.
+    const int tolerance = 2 * ((layout & HVP_LAYOUT_16BIT_FLAG) ? 129 : 1);
+    int worst = 0, worstX = 0, worstY = 0, lit = 0;
+    for (int y = 0; y < region.height(); ++y)
+        for (int x = 0; x < region.width(); ++x) {
+            lit += brightness(out, x, y) > brightness(cut, x, y) + tolerance;
+            for (int p = 0; p < 3; ++p) {
+                const int d = std::abs(out.at(x, y, p) - final.at(x + region.x(), y + region.y(), p));
+                if (d > worst) {
+                    worst = d;
+                    worstX = x;
+                    worstY = y;
+                }
+            }
+        }
+    QVERIFY(lit > 0); // rays or glow really fall on the region
+    QVERIFY2(worst <= tolerance,
+             qPrintable(QString("differs by %1 at %2,%3 of the region").arg(worst).arg(worstX).arg(worstY)));
 }
 
 void StarFilterTest::reportsProgressOnTheCallersScale()
