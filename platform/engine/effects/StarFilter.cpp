@@ -37,7 +37,7 @@ bool isEmptyRecord(const HVPImage *image) { return image->width == 0 && image->h
 } // namespace
 
 StarFilter::StarFilter(const HVPImage *input, const HVPImage *mask, const StarFilterSettings &settings)
-    : m_input(input), m_mask(mask), m_settings(settings), m_decimation(geometryOf(input).decimation)
+    : m_input(input), m_mask(mask), m_settings(settings), m_geometry(geometryOf(input))
 {
 }
 
@@ -157,10 +157,10 @@ bool StarFilter::render(Progress &progress, HVPImage *output)
     std::vector<StarLight> lights;
     if (!StarFilterHighlights(m_input, m_mask, m_settings).collect(progress, 0.0, 0.2, lights))
         return false;
-    StarFilterRays rays(m_settings, m_decimation, width, height);
+    StarFilterRays rays(m_settings, m_geometry, width, height);
     if (!rays.prepare(lights, progress, 0.2, 0.25))
         return false;
-    StarFilterHalo halo(m_settings, m_decimation, width, height);
+    StarFilterHalo halo(m_settings, m_geometry, width, height);
     if (!halo.prepare(lights, progress, 0.25, 0.3))
         return false;
     lights = std::vector<StarLight>();

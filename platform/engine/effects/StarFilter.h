@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "Geometry.h"
 #include "HVPImage.h"
 #include "StarFilterSettings.h"
 
@@ -34,7 +35,7 @@ private:
     const HVPImage *m_input;
     const HVPImage *m_mask;
     const StarFilterSettings &m_settings;
-    double m_decimation;
+    RegionGeometry m_geometry;
 };
 
 } // namespace hvengine

@@ -49,9 +49,11 @@ void boxBlur(std::vector<float> &grid, int64_t width, int64_t height, double sig
 }
 } // namespace
 
-StarFilterHalo::StarFilterHalo(const StarFilterSettings &settings, double decimation, int64_t width, int64_t height)
-    : m_settings(settings), m_decimation(decimation), m_width(width)
+StarFilterHalo::StarFilterHalo(const StarFilterSettings &settings, const RegionGeometry &geometry, int64_t width,
+                               int64_t height)
+    : m_settings(settings), m_decimation(geometry.decimation), m_width(width)
 {
+    const double decimation = m_decimation;
     const bool glow = settings.glowAmplitude() > 0, ring = settings.ringAmplitude() > 0;
     m_empty = !glow && !ring;
     if (m_empty)
@@ -59,10 +61,16 @@ StarFilterHalo::StarFilterHalo(const StarFilterSettings &settings, double decima
     // Cells of about a ring's width, or half the glow's radius: both vary little across a cell.
     const double finest = std::min(glow ? settings.glowSigma() / 2.0 : INFINITY, ring ? settings.ringWidth() : INFINITY);
     m_cell = std::max(1.0, finest / decimation);
-    m_cell = std::max(m_cell, std::sqrt(double(width) * double(height) / double(kMaxCells)));
+    // The grid is laid over the whole image and cut to the record, so a region's halo is the
+    // same as that part of the whole image's: its cells are sized for the whole image too.
+    m_cell = std::max(m_cell, std::sqrt(geometry.wholeWidth * geometry.wholeHeight / (decimation * decimation) /
+                                        double(kMaxCells)));
+    const double originX = geometry.originX / decimation, originY = geometry.originY / decimation;
+    m_phaseX = originX - std::floor(originX / m_cell) * m_cell;
+    m_phaseY = originY - std::floor(originY / m_cell) * m_cell;
     m_margin = int64_t(std::ceil(settings.haloReach() / decimation / m_cell)) + 2;
-    m_gridWidth = int64_t(std::ceil(double(width) / m_cell)) + 2 * m_margin + 1;
-    m_gridHeight = int64_t(std::ceil(double(height) / m_cell)) + 2 * m_margin + 1;
+    m_gridWidth = int64_t(std::ceil((double(width) + m_phaseX) / m_cell)) + 2 * m_margin + 1;
+    m_gridHeight = int64_t(std::ceil((double(height) + m_phaseY) / m_cell)) + 2 * m_margin + 1;
 }
 
 void StarFilterHalo::splat(const std::vector<StarLight> &lights)
@@ -72,7 +80,7 @@ void StarFilterHalo::splat(const std::vector<StarLight> &lights)
     const float glow = float(m_settings.glowAmplitude()) * area;
     const float ring = float(m_settings.ringAmplitude()) * area;
     for (const StarLight &light : lights) {
-        const double gx = gridX(light.x), gy = gridX(light.y);
+        const double gx = gridX(light.x), gy = gridY(light.y);
         const int64_t x0 = int64_t(std::floor(gx)), y0 = int64_t(std::floor(gy));
         if (x0 < 0 || y0 < 0 || x0 + 1 >= m_gridWidth || y0 + 1 >= m_gridHeight)
             continue;
@@ -187,7 +195,7 @@ void StarFilterHalo::render(StarFilterBand &band) const
     std::vector<float> row(static_cast<size_t>(m_gridWidth) * 3);
     std::vector<uint8_t> lit(static_cast<size_t>(m_gridWidth));
     for (int64_t r = 0; r < band.rows(); ++r) {
-        const double gy = gridX(double(band.y0() + r));
+        const double gy = gridY(double(band.y0() + r));
         const int64_t g0 = int64_t(std::floor(gy));
         const float fy = float(gy - g0);
         if (g0 < 0 || g0 + 1 >= m_gridHeight)
@@ -207,7 +215,7 @@ void StarFilterHalo::render(StarFilterBand &band) const
             if (!lit[size_t(gx)] && !lit[size_t(gx) + 1])
                 continue;
             // Pixels x whose grid position lies in [gx, gx + 1).
-            const double left = (double(gx - m_margin) + 0.5) * m_cell - 0.5;
+            const double left = (double(gx - m_margin) + 0.5) * m_cell - 0.5 - m_phaseX;
             const int64_t x0 = std::max<int64_t>(0, int64_t(std::ceil(left)));
             const int64_t x1 = std::min<int64_t>(m_width, int64_t(std::ceil(left + m_cell)));
             if (x0 >= x1)

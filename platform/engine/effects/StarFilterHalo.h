@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Geometry.h"
 #include "StarFilterHighlights.h"
 
 namespace hvengine {
@@ -20,7 +21,7 @@ class StarFilterSettings;
 class StarFilterHalo
 {
 public:
-    StarFilterHalo(const StarFilterSettings &settings, double decimation, int64_t width, int64_t height);
+    StarFilterHalo(const StarFilterSettings &settings, const RegionGeometry &geometry, int64_t width, int64_t height);
 
     bool empty() const { return m_empty; }
     // Builds the grid from the lights; false when asked to stop.
@@ -29,7 +30,8 @@ public:
     void render(StarFilterBand &band) const;
 
 private:
-    double gridX(double x) const { return (x + 0.5) / m_cell - 0.5 + double(m_margin); }
+    double gridX(double x) const { return (x + m_phaseX + 0.5) / m_cell - 0.5 + double(m_margin); }
+    double gridY(double y) const { return (y + m_phaseY + 0.5) / m_cell - 0.5 + double(m_margin); }
     float *cell(std::vector<float> &grid, int64_t gx, int64_t gy) { return &grid[size_t((gy * m_gridWidth + gx) * 3)]; }
     void splat(const std::vector<StarLight> &lights);
     void blurGlow();
@@ -40,6 +42,8 @@ private:
     int64_t m_width;
     bool m_empty = true;
     double m_cell = 1;        // grid cell size in record pixels
+    double m_phaseX = 0;      // the record's corner within a cell of the whole image's grid
+    double m_phaseY = 0;
     int64_t m_margin = 0;     // cells beyond the record on every side
     int64_t m_gridWidth = 0;
     int64_t m_gridHeight = 0;

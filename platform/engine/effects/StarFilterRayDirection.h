@@ -33,6 +33,9 @@ struct StarFilterRayDirection {
     bool alongX;   // u runs along x (|dx| >= |dy|), else along y
     bool mirror;   // along x, u = -x
     double slope;  // the other coordinate changes by slope per step of u (>= 0 along x)
+    // Lines run at index + shift + slope * u: the shift puts them where the whole image's lines
+    // run, so a region cut from it draws each ray on the same pixels as the whole-image run.
+    double shift;
     // Taper lengths (in steps of u) and slopes (brightness per step) of the rays towards
     // +u (forward) and -u (backward); zero slopes where there is no ray.
     float forwardLength[3], backwardLength[3];
@@ -56,9 +59,13 @@ struct StarFilterRayDirection {
     // The line through (x, y) and the light's u on it.
     double acrossOf(double x, double y) const { return alongX ? y - slope * uOf(x, y) : x - slope * y; }
     double uOf(double x, double y) const { return alongX ? (mirror ? -x : x) : y; }
-    // Whole part of where line `index` runs across the direction at step u: the upper row
-    // (along x) or left column (along y) of the pixel pair it is drawn on.
-    int64_t a0At(int64_t index, int64_t u) const { return int64_t(std::floor(double(index) + slope * double(u))); }
+    // The line nearest to (x, y).
+    int64_t lineOf(double x, double y) const { return int64_t(std::lround(acrossOf(x, y) - shift)); }
+    // Where line `index` runs across the direction at step u.
+    double courseAt(int64_t index, double u) const { return double(index) + shift + slope * u; }
+    // Whole part of courseAt: the upper row (along x) or left column (along y) of the pixel pair
+    // the line is drawn on at step u.
+    int64_t a0At(int64_t index, int64_t u) const { return int64_t(std::floor(courseAt(index, double(u)))); }
     // The output row a line draws on at step u.
     int64_t rowAt(int64_t index, int64_t u) const { return alongX ? a0At(index, u) : u; }
 };

@@ -17,7 +17,7 @@ int64_t stepAtRow(const Direction &d, const Line &line, int64_t row)
 {
     if (!d.alongX)
         return std::max(line.uFirst, row);
-    int64_t u = std::max(line.uFirst, int64_t(std::ceil((double(row) - double(line.index)) / d.slope)));
+    int64_t u = std::max(line.uFirst, int64_t(std::ceil((double(row) - d.courseAt(line.index, 0.0)) / d.slope)));
     while (u > line.uFirst && d.a0At(line.index, u - 1) >= row)
         --u;
     while (u < line.uLast && d.a0At(line.index, u) < row)

@@ -88,7 +88,7 @@ void StarFilterRayWalk::refreshNext(int s)
 void StarFilterRayWalk::moveTo(int64_t u)
 {
     m_u = u;
-    const double across = double(m_line) + m_direction->slope * double(u);
+    const double across = m_direction->courseAt(m_line, double(u));
     m_a0 = int64_t(std::floor(across));
     m_f = across - double(m_a0);
     m_wave[0] = float(std::cos(m_direction->omega * double(u)));

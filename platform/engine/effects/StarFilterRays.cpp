@@ -15,14 +15,23 @@ using Entry = StarFilterRayDirection::Entry;
 using Line = StarFilterRayDirection::Line;
 } // namespace
 
-StarFilterRays::StarFilterRays(const StarFilterSettings &settings, double decimation, int64_t width, int64_t height)
-    : m_settings(settings), m_decimation(decimation), m_width(width), m_height(height),
+StarFilterRays::StarFilterRays(const StarFilterSettings &settings, const RegionGeometry &geometry, int64_t width,
+                               int64_t height)
+    : m_settings(settings), m_decimation(geometry.decimation), m_width(width), m_height(height),
       m_rainbow(float(settings.rainbowIntensity()))
 {
     for (const StarRay &ray : settings.rays())
         addRay(ray.angle, ray.length, ray.amplitude);
-    for (Direction &d : m_directions)
+    // The record's corner in whole record pixels from the whole image's: lines laid out from
+    // there meet a region's pixels as they meet the whole image's. A fraction of a pixel is left
+    // out, so rays along the axes stay on single rows and columns in a reduced preview.
+    const double cornerX = std::floor(geometry.originX / m_decimation);
+    const double cornerY = std::floor(geometry.originY / m_decimation);
+    for (Direction &d : m_directions) {
+        const double across = d.acrossOf(cornerX, cornerY);
+        d.shift = std::ceil(across) - across;
         finishDirection(d);
+    }
 }
 
 void StarFilterRays::addRay(double angle, double length, double amplitude)
@@ -96,7 +105,7 @@ void StarFilterRays::finishDirection(Direction &d) const
 
 bool StarFilterRays::placeLine(const Direction &d, Line &line) const
 {
-    const double j = double(line.index);
+    const double c0 = d.courseAt(line.index, 0.0); // where the line runs at u = 0
     double lo = double(d.entries[line.first].u) - d.backwardLength[0];
     double hi = double(d.entries[line.last - 1].u) + d.forwardLength[0];
     // The image along u, and where the pixel pair the line is drawn on still touches it.
@@ -109,10 +118,10 @@ bool StarFilterRays::placeLine(const Direction &d, Line &line) const
         hi = std::min(hi, double(m_height - 1));
     }
     if (std::abs(d.slope) < 1e-12) {
-        if (j < -1 || j >= double(across))
+        if (c0 < -1 || c0 >= double(across))
             return false;
     } else {
-        double a = (-1 - j) / d.slope, b = (double(across) - j) / d.slope;
+        double a = (-1 - c0) / d.slope, b = (double(across) - c0) / d.slope;
         if (a > b)
             std::swap(a, b);
         lo = std::max(lo, a);
@@ -151,9 +160,8 @@ void StarFilterRays::fillLines(Direction &d, const std::vector<StarLight> &light
     std::vector<std::pair<int64_t, Entry>> taps;
     taps.reserve(lights.size() * (side > 0 ? 3 : 1));
     for (const StarLight &light : lights) {
-        const double across = d.acrossOf(light.x, light.y);
         const double u = d.uOf(light.x, light.y);
-        const int64_t j = int64_t(std::lround(across));
+        const int64_t j = d.lineOf(light.x, light.y);
         const double phase = -d.omega * u;
         const float cosPhase = float(std::cos(phase)), sinPhase = float(std::sin(phase));
         for (int k = side > 0 ? -1 : 0; k <= (side > 0 ? 1 : 0); ++k) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Geometry.h"
 #include "StarFilterHighlights.h"
 #include "StarFilterRayDirection.h"
 
@@ -18,7 +19,7 @@ class StarFilterSettings;
 class StarFilterRays
 {
 public:
-    StarFilterRays(const StarFilterSettings &settings, double decimation, int64_t width, int64_t height);
+    StarFilterRays(const StarFilterSettings &settings, const RegionGeometry &geometry, int64_t width, int64_t height);
 
     // Sorts the lights onto the lines of every ray direction; false when asked to stop.
     bool prepare(const std::vector<StarLight> &lights, Progress &progress, double from, double to);
