@@ -64,6 +64,16 @@ int near(const TestImage &image, double x, double y)
     return best;
 }
 
+// Secondary rays, rainbow, glow and ring on top of the main rays.
+void withEveryPart(Look &look)
+{
+    look.second = 0.5f;
+    look.rainbow = 0.6f;
+    look.frequency = 0.3f;
+    look.glow = 0.5f;
+    look.ring = 0.5f;
+}
+
 struct Stopper {
     int calls = 0;
     int stopAfter = 0;
@@ -348,13 +358,8 @@ void StarFilterTest::previewAgreesWithTheReducedFinal()
     look.length = 0.08f;
     look.angle = 20.0f;
     look.sharpness = 0.3f;
-    if (everything) {
-        look.second = 0.5f;
-        look.rainbow = 0.6f;
-        look.frequency = 0.3f;
-        look.glow = 0.5f;
-        look.ring = 0.5f;
-    }
+    if (everything)
+        withEveryPart(look);
     // The editor's final run and its preview of the whole picture.
     TestImage final = TestImage::empty();
     QCOMPARE(star(photo.get(), final.get(), look), 1);
@@ -426,13 +431,8 @@ void StarFilterTest::regionMatchesTheWholeRun()
     look.length = 0.25f;
     look.angle = angle;
     look.sharpness = 0.3f;
-    if (everything) {
-        look.second = 0.5f;
-        look.rainbow = 0.6f;
-        look.frequency = 0.3f;
-        look.glow = 0.5f;
-        look.ring = 0.5f;
-    }
+    if (everything)
+        withEveryPart(look);
     TestImage final = TestImage::empty();
     QCOMPARE(star(photo.get(), final.get(), look), 1);
     const int32_t roi[5] = {1, region.x(), region.y(), region.width(), region.height()};
