@@ -31,9 +31,12 @@ template <typename T>
 void storeTyped(const float *row, uint32_t n, T *dst)
 {
     const float scale = sampleMax<T>();
+    const float top = scale + 0.5f;
     for (uint32_t x = 0; x < n; ++x) {
-        // Written so that NaN falls to 0 and the loop still vectorises.
-        const float v = std::min(std::max(0.0f, row[x] * scale), scale) + 0.5f;
+        // Written as selects on the rounded value so that NaN falls to 0 and the loop vectorises.
+        float v = row[x] * scale + 0.5f;
+        v = v > 0.0f ? v : 0.0f;
+        v = v < top ? v : top;
         dst[x] = T(int32_t(v));
     }
 }

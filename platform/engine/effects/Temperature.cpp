@@ -32,11 +32,8 @@ extern "C" int32_t hvTemperature(HVEngineProgress *progress, const HVPImage *inp
         if (const int32_t code = out.prepare(input, layoutLike(HVP_LAYOUT_RGB8, input)); code != Ok)
             return code;
         Progress p(progress);
-        const bool done = forEachRow(p, input->width, input->height, 3, [&](int64_t y, RowScratch &s) {
-            float *const rgb[3] = {s.row(0), s.row(1), s.row(2)};
-            tables.loadRgb(input, y, rgb);
-            storeRgbRow(out.get(), y, rgb);
-        });
+        const bool done = forEachRow(p, input->width, input->height, 0,
+                                     [&](int64_t y, RowScratch &) { tables.mapRgb(input, out.get(), y); });
         return out.finish(done ? Ok : Stopped);
     });
 }

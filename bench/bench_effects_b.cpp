@@ -1,0 +1,147 @@
+// Point operations and masks on a 24-megapixel photo, against a plain copy of the same photo.
+// Run: build/bench/bench_effects_b [--benchmark_repetitions=5 --benchmark_report_aggregates_only=true]
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "ImageRecord.h"
+#include "Progress.h"
+#include "hviglint10.h"
+
+using namespace hvengine;
+
+namespace {
+
+constexpr uint32_t kWidth = 6000;
+constexpr uint32_t kHeight = 4000;
+
+class Record
+{
+public:
+    Record() { clear(); }
+    Record(uint32_t layout, uint32_t width, uint32_t height)
+    {
+        clear();
+        allocate(&m_image, layout, width, height);
+        m_image.roiWidth = width;
+        m_image.roiHeight = height;
+    }
+    ~Record() { release(&m_image); }
+    HVPImage *get() { return &m_image; }
+
+private:
+    void clear()
+    {
+        std::memset(&m_image, 0, sizeof m_image);
+        m_image.parent = &m_image;
+        m_image.decimation = 1;
+    }
+    HVPImage m_image;
+};
+
+// A photo-like pattern: smooth gradients with some texture, the same every run.
+void paint(HVPImage *image)
+{
+    for (int p = 0; p < planeCount(image->type); ++p)
+        for (uint32_t y = 0; y < image->height; ++y) {
+            uint8_t *row = rowOf<uint8_t>(image, p, y);
+            for (uint32_t x = 0; x < image->width; ++x) {
+                const double v = 0.5 + 0.3 * std::sin(x * 0.002 + p) * std::cos(y * 0.003) + 0.1 * std::sin(x * 0.31 + y * 0.17);
+                const int s = int(v * 255.0);
+                if (is16Bit(image))
+                    reinterpret_cast<uint16_t *>(row)[x] = uint16_t(s * 128);
+                else
+                    row[x] = uint8_t(s);
+            }
+        }
+}
+
+HVPImage *photo()
+{
+    static Record image(HVP_LAYOUT_RGB8, kWidth, kHeight);
+    static bool painted = false;
+    if (!painted) {
+        paint(image.get());
+        painted = true;
+    }
+    return image.get();
+}
+
+HVPImage *photo16()
+{
+    static Record image(HVP_LAYOUT_RGB16, kWidth, kHeight);
+    static bool painted = false;
+    if (!painted) {
+        paint(image.get());
+        painted = true;
+    }
+    return image.get();
+}
+
+HVPImage *mask()
+{
+    static Record image(HVP_LAYOUT_MASK8, kWidth, kHeight);
+    static bool painted = false;
+    if (!painted) {
+        paint(image.get());
+        painted = true;
+    }
+    return image.get();
+}
+
+// Runs `call(output)` repeatedly into one output record, as an editor rerunning a filter does.
+template <typename F>
+void runEffect(benchmark::State &state, F &&call)
+{
+    Record output;
+    for (auto _ : state) {
+        const int32_t code = call(output.get());
+        if (code != 1) {
+            state.SkipWithError(getErrMsg());
+            break;
+        }
+        benchmark::DoNotOptimize(output.get()->plane0);
+    }
+}
+
+// The yardstick: every plane copied row by row on all cores.
+void BM_PlainCopy(benchmark::State &state)
+{
+    // Paint every input before any timing starts.
+    photo16();
+    mask();
+    HVPImage *in = photo();
+    Record output;
+    for (auto _ : state) {
+        prepareOutput(in, output.get(), in->type);
+        Progress progress(nullptr);
+        parallelFor(progress, in->height, [&](int64_t y0, int64_t y1) {
+            for (int p = 0; p < 3; ++p)
+                for (int64_t y = y0; y < y1; ++y)
+                    std::memcpy(rowOf<uint8_t>(output.get(), p, y), rowOf<uint8_t>(in, p, y), in->width);
+        });
+        benchmark::DoNotOptimize(output.get()->plane0);
+    }
+}
+
+void BM_Temperature(benchmark::State &state)
+{
+    runEffect(state, [](HVPImage *out) { return hvTemperature(nullptr, photo(), out, 3000); });
+}
+
+void BM_Temperature16(benchmark::State &state)
+{
+    runEffect(state, [](HVPImage *out) { return hvTemperature(nullptr, photo16(), out, 3000); });
+}
+
+} // namespace
+
+#define HV_BENCH(name) BENCHMARK(name)->Unit(benchmark::kMillisecond)->UseRealTime()
+
+HV_BENCH(BM_PlainCopy);
+HV_BENCH(BM_Temperature);
+HV_BENCH(BM_Temperature16);
+
+BENCHMARK_MAIN();
