@@ -91,10 +91,19 @@ HVPImage *mask()
     return image.get();
 }
 
+// Every input is painted before any timing starts.
+void paintInputs()
+{
+    photo();
+    photo16();
+    mask();
+}
+
 // Runs `call(output)` repeatedly into one output record, as an editor rerunning a filter does.
 template <typename F>
 void runEffect(benchmark::State &state, F &&call)
 {
+    paintInputs();
     Record output;
     for (auto _ : state) {
         const int32_t code = call(output.get());
@@ -109,9 +118,7 @@ void runEffect(benchmark::State &state, F &&call)
 // The yardstick: every plane copied row by row on all cores.
 void BM_PlainCopy(benchmark::State &state)
 {
-    // Paint every input before any timing starts.
-    photo16();
-    mask();
+    paintInputs();
     HVPImage *in = photo();
     Record output;
     for (auto _ : state) {
@@ -136,6 +143,20 @@ void BM_Temperature16(benchmark::State &state)
     runEffect(state, [](HVPImage *out) { return hvTemperature(nullptr, photo16(), out, 3000); });
 }
 
+void BM_AdjustmentTone(benchmark::State &state)
+{
+    runEffect(state, [](HVPImage *out) {
+        return hvAdjustment(nullptr, photo(), out, 0, 0.2f, 0.3f, 0.2f, -0.2f, 0.0f, 0.0f, 0.1f, 0.2f, 30.0f);
+    });
+}
+
+void BM_AdjustmentSaturation(benchmark::State &state)
+{
+    runEffect(state, [](HVPImage *out) {
+        return hvAdjustment(nullptr, photo(), out, 0, 0.2f, 0.3f, 0.2f, -0.2f, 0.3f, 0.4f, 0.1f, 0.2f, 30.0f);
+    });
+}
+
 } // namespace
 
 #define HV_BENCH(name) BENCHMARK(name)->Unit(benchmark::kMillisecond)->UseRealTime()
@@ -143,5 +164,7 @@ void BM_Temperature16(benchmark::State &state)
 HV_BENCH(BM_PlainCopy);
 HV_BENCH(BM_Temperature);
 HV_BENCH(BM_Temperature16);
+HV_BENCH(BM_AdjustmentTone);
+HV_BENCH(BM_AdjustmentSaturation);
 
 BENCHMARK_MAIN();

@@ -3,8 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "ImageRecord.h"
 #include "Samples.h"
+#include "Select.h"
 
 namespace hvengine {
 
@@ -32,13 +37,32 @@ void storeTyped(const float *row, uint32_t n, T *dst)
 {
     const float scale = sampleMax<T>();
     const float top = scale + 0.5f;
-    for (uint32_t x = 0; x < n; ++x) {
-        // Written as selects on the rounded value so that NaN falls to 0 and the loop vectorises.
-        float v = row[x] * scale + 0.5f;
-        v = v > 0.0f ? v : 0.0f;
-        v = v < top ? v : top;
-        dst[x] = T(int32_t(v));
+    uint32_t x = 0;
+#ifdef __SSE2__
+    // Both precisions fit signed 16 bits, so two saturating packs narrow four vectors at once;
+    // the compiler's own narrowing of the plain loop costs more than the rest of an effect.
+    const __m128 vScale = _mm_set1_ps(scale);
+    const __m128 vHalf = _mm_set1_ps(0.5f);
+    const __m128 vTop = _mm_set1_ps(top);
+    const __m128 vZero = _mm_setzero_ps();
+    auto convert = [&](const float *p) {
+        // max(v, 0) answers 0 for NaN.
+        const __m128 v = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(p), vScale), vHalf);
+        return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(v, vZero), vTop));
+    };
+    for (; x + 16 <= n; x += 16) {
+        const __m128i a = _mm_packs_epi32(convert(row + x), convert(row + x + 4));
+        const __m128i b = _mm_packs_epi32(convert(row + x + 8), convert(row + x + 12));
+        if constexpr (sizeof(T) == 1) {
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + x), _mm_packus_epi16(a, b));
+        } else {
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + x), a);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + x + 8), b);
+        }
     }
+#endif
+    for (; x < n; ++x)
+        dst[x] = T(int32_t(minOf(maxOf(row[x] * scale + 0.5f, 0.0f), top)));
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 
 #include <QtTest>
 
+#include <array>
+#include <cmath>
+
 #include "EngineStatus.h"
 #include "hviglint10.h"
 #include "support/TestImage.h"
@@ -21,7 +24,32 @@ void fillCard(TestImage &image)
     });
 }
 
+struct AdjustmentSettings {
+    int linear = 0;
+    float brightness = 0, contrast = 0, shadow = 0, highlight = 0, saturation = 0, boost = 0, tint = 0,
+          castMagnitude = 0, castColor = 0;
+};
+
+int32_t runAdjustment(const TestImage &in, TestImage &out, const AdjustmentSettings &a)
+{
+    return hvAdjustment(nullptr, in.get(), out.get(), a.linear, a.brightness, a.contrast, a.shadow, a.highlight,
+                        a.saturation, a.boost, a.tint, a.castMagnitude, a.castColor);
+}
+
+// One grey level through the adjustment: the output's red, green and blue (0..1).
+std::array<double, 3> adjustGrey(double level, const AdjustmentSettings &a)
+{
+    TestImage in(HVP_LAYOUT_RGB16, 9, 3);
+    in.fillValue(level);
+    TestImage out;
+    if (runAdjustment(in, out, a) != 1)
+        return {-1, -1, -1};
+    return {out.value(0, 4, 1), out.value(1, 4, 1), out.value(2, 4, 1)};
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(AdjustmentSettings)
 
 class TestTone : public QObject
 {
@@ -32,6 +60,14 @@ private slots:
     void temperatureWarmsAndCools();
     void temperatureDaylightIsIdentity();
     void temperatureKeepsGreyLuminance();
+    void adjustmentDefaultsAreIdentity();
+    void adjustmentToneMovesGreys_data();
+    void adjustmentToneMovesGreys();
+    void adjustmentCurvesStayMonotone_data();
+    void adjustmentCurvesStayMonotone();
+    void adjustmentColour_data();
+    void adjustmentColour();
+    void adjustmentBoostFavoursMutedColours();
 };
 
 void TestTone::temperatureWarmsAndCools_data()
@@ -86,6 +122,169 @@ void TestTone::temperatureKeepsGreyLuminance()
                          0.0722 * lin(out.value(2, 3, 3));
         QVERIFY2(std::abs(y - lin(0.3)) < 0.01, qPrintable(QString("%1 K: %2").arg(kelvin).arg(y)));
     }
+}
+
+void TestTone::adjustmentDefaultsAreIdentity()
+{
+    for (uint32_t layout : {uint32_t(HVP_LAYOUT_RGB8), uint32_t(HVP_LAYOUT_RGB16)}) {
+        TestImage in(layout, 21, 7);
+        fillCard(in);
+        TestImage out;
+        QCOMPARE(runAdjustment(in, out, AdjustmentSettings()), 1);
+        QCOMPARE(out->type, layout);
+        for (int p = 0; p < 3; ++p)
+            for (uint32_t y = 0; y < 7; ++y)
+                for (uint32_t x = 0; x < 21; ++x)
+                    QVERIFY(std::abs(out.at(p, x, y) - in.at(p, x, y)) <= 1);
+    }
+}
+
+void TestTone::adjustmentToneMovesGreys_data()
+{
+    QTest::addColumn<AdjustmentSettings>("settings");
+    QTest::addColumn<double>("level");
+    QTest::addColumn<double>("low");  // the output grey lies in [low, high]
+    QTest::addColumn<double>("high");
+    AdjustmentSettings a;
+    a.brightness = 0.5f;
+    QTest::newRow("brightness lifts mid-grey") << a << 0.5 << 0.6 << 0.8;
+    QTest::newRow("brightness keeps white") << a << 1.0 << 0.999 << 1.0;
+    QTest::newRow("brightness keeps black") << a << 0.0 << 0.0 << 0.001;
+    a = {};
+    a.brightness = -0.5f;
+    QTest::newRow("negative brightness darkens") << a << 0.5 << 0.2 << 0.4;
+    a = {};
+    a.contrast = 0.8f;
+    QTest::newRow("contrast darkens the dark") << a << 0.25 << 0.05 << 0.2;
+    QTest::newRow("contrast brightens the bright") << a << 0.75 << 0.8 << 0.95;
+    QTest::newRow("contrast keeps mid-grey") << a << 0.5 << 0.49 << 0.51;
+    a = {};
+    a.contrast = -1.0f;
+    QTest::newRow("negative contrast flattens") << a << 0.1 << 0.2 << 0.45;
+    a = {};
+    a.shadow = 1.0f;
+    QTest::newRow("shadow lifts the dark") << a << 0.2 << 0.35 << 0.6;
+    QTest::newRow("shadow hardly moves the bright") << a << 0.8 << 0.8 << 0.82;
+    a = {};
+    a.shadow = -1.0f;
+    QTest::newRow("negative shadow deepens the dark") << a << 0.2 << 0.05 << 0.15;
+    a = {};
+    a.highlight = 1.0f;
+    QTest::newRow("highlight lifts the bright") << a << 0.8 << 0.86 << 0.95;
+    QTest::newRow("highlight hardly moves the dark") << a << 0.2 << 0.2 << 0.23;
+    a = {};
+    a.highlight = -1.0f;
+    QTest::newRow("negative highlight recovers the bright") << a << 0.9 << 0.6 << 0.85;
+    a = {};
+    a.linear = 1;
+    a.brightness = 0.2f;
+    QTest::newRow("linear brightness is an offset") << a << 0.0 << 0.09 << 0.11;
+    a = {};
+    a.linear = 1;
+    a.contrast = -0.5f;
+    QTest::newRow("linear contrast is a slope") << a << 0.9 << 0.69 << 0.71;
+    a = {};
+    a.brightness = 1e9f;
+    QTest::newRow("absurd brightness is clamped") << a << 0.5 << 0.7 << 0.9;
+    a = {};
+    a.contrast = std::nanf("");
+    QTest::newRow("NaN contrast counts as 0") << a << 0.3 << 0.299 << 0.301;
+}
+
+void TestTone::adjustmentToneMovesGreys()
+{
+    QFETCH(AdjustmentSettings, settings);
+    QFETCH(double, level);
+    QFETCH(double, low);
+    QFETCH(double, high);
+    const std::array<double, 3> rgb = adjustGrey(level, settings);
+    QVERIFY2(rgb[0] >= low && rgb[0] <= high, qPrintable(QString::number(rgb[0])));
+    QCOMPARE(rgb[0], rgb[1]); // greys stay grey
+    QCOMPARE(rgb[1], rgb[2]);
+}
+
+void TestTone::adjustmentCurvesStayMonotone_data()
+{
+    QTest::addColumn<AdjustmentSettings>("settings");
+    for (int linear : {0, 1})
+        for (float b : {-1.0f, 1.0f})
+            for (float c : {-1.0f, 1.0f})
+                for (float s : {-1.0f, 1.0f})
+                    for (float h : {-1.0f, 1.0f}) {
+                        AdjustmentSettings a;
+                        a.linear = linear;
+                        a.brightness = b;
+                        a.contrast = c;
+                        a.shadow = s;
+                        a.highlight = h;
+                        QTest::addRow("linear %d b %g c %g s %g h %g", linear, b, c, s, h) << a;
+                    }
+}
+
+void TestTone::adjustmentCurvesStayMonotone()
+{
+    QFETCH(AdjustmentSettings, settings);
+    TestImage ramp(HVP_LAYOUT_MASK16, 1024, 1);
+    ramp.fill([](int, uint32_t x, uint32_t) { return x / 1023.0; });
+    TestImage out;
+    QCOMPARE(runAdjustment(ramp, out, settings), 1);
+    QCOMPARE(out->type, uint32_t(HVP_LAYOUT_RGB16)); // a grey record comes back in colour
+    for (uint32_t x = 1; x < 1024; ++x)
+        QVERIFY2(out.at(0, x, 0) >= out.at(0, x - 1, 0), qPrintable(QString("at %1").arg(x)));
+}
+
+void TestTone::adjustmentColour_data()
+{
+    QTest::addColumn<AdjustmentSettings>("settings");
+    QTest::addColumn<int>("strongest"); // channel that ends highest on a grey
+    QTest::addColumn<int>("weakest");
+    AdjustmentSettings a;
+    a.tint = 1.0f;
+    QTest::newRow("positive tint is magenta") << a << 0 << 1;
+    a.tint = -1.0f;
+    QTest::newRow("negative tint is green") << a << 1 << 0;
+    a = {};
+    a.castMagnitude = 1.0f;
+    a.castColor = 0.0f;
+    QTest::newRow("red cast") << a << 0 << 1;
+    a.castColor = 240.0f;
+    QTest::newRow("blue cast") << a << 2 << 0;
+    a.castColor = 120.0f + 360.0f;
+    QTest::newRow("green cast, hue wraps") << a << 1 << 2;
+}
+
+void TestTone::adjustmentColour()
+{
+    QFETCH(AdjustmentSettings, settings);
+    QFETCH(int, strongest);
+    QFETCH(int, weakest);
+    const std::array<double, 3> rgb = adjustGrey(0.5, settings);
+    QVERIFY2(rgb[strongest] > rgb[weakest] + 0.05, qPrintable(QString("%1 %2 %3").arg(rgb[0]).arg(rgb[1]).arg(rgb[2])));
+    QVERIFY(rgb[strongest] >= rgb[3 - strongest - weakest]);
+}
+
+void TestTone::adjustmentBoostFavoursMutedColours()
+{
+    // Left half muted, right half vivid; saturation -1 turns both grey, boost widens the muted more.
+    TestImage in(HVP_LAYOUT_RGB8, 2, 1);
+    in.set(0, 0, 0, 140), in.set(1, 0, 0, 120), in.set(2, 0, 0, 110);
+    in.set(0, 1, 0, 230), in.set(1, 1, 0, 40), in.set(2, 1, 0, 30);
+    auto spread = [](const TestImage &image, uint32_t x) {
+        return double(image.at(0, x, 0) - image.at(2, x, 0));
+    };
+    AdjustmentSettings a;
+    a.saturation = -1.0f;
+    TestImage grey;
+    QCOMPARE(runAdjustment(in, grey, a), 1);
+    QCOMPARE(spread(grey, 0), 0.0);
+    QCOMPARE(spread(grey, 1), 0.0);
+    a = {};
+    a.boost = 1.0f;
+    TestImage boosted;
+    QCOMPARE(runAdjustment(in, boosted, a), 1);
+    const double mutedGain = spread(boosted, 0) / spread(in, 0);
+    const double vividGain = spread(boosted, 1) / spread(in, 1);
+    QVERIFY2(mutedGain > 1.5 && mutedGain > vividGain + 0.3, qPrintable(QString("%1 %2").arg(mutedGain).arg(vividGain)));
 }
 
 QTEST_APPLESS_MAIN(TestTone)
