@@ -157,6 +157,27 @@ void BM_AdjustmentSaturation(benchmark::State &state)
     });
 }
 
+void BM_ColorFiltering(benchmark::State &state)
+{
+    const float k[3] = {0, 50, 0};
+    const float c[3] = {50, 0, 1};
+    runEffect(state, [&](HVPImage *out) { return hvColorFiltering(nullptr, photo(), out, nullptr, k, c); });
+}
+
+void BM_ColorFilteringMasked(benchmark::State &state)
+{
+    const float k[3] = {0, 50, 0};
+    const float c[3] = {50, 0, 1};
+    runEffect(state, [&](HVPImage *out) { return hvColorFiltering(nullptr, photo(), out, mask(), k, c); });
+}
+
+void BM_HLSColorSpaceAdjust(benchmark::State &state)
+{
+    runEffect(state, [](HVPImage *out) {
+        return hvHLSColorSpaceAdjust(nullptr, photo(), out, 30.0f, 40.0f, 0.2f, 0.3f, 20.0f);
+    });
+}
+
 } // namespace
 
 #define HV_BENCH(name) BENCHMARK(name)->Unit(benchmark::kMillisecond)->UseRealTime()
@@ -166,5 +187,8 @@ HV_BENCH(BM_Temperature);
 HV_BENCH(BM_Temperature16);
 HV_BENCH(BM_AdjustmentTone);
 HV_BENCH(BM_AdjustmentSaturation);
+HV_BENCH(BM_ColorFiltering);
+HV_BENCH(BM_ColorFilteringMasked);
+HV_BENCH(BM_HLSColorSpaceAdjust);
 
 BENCHMARK_MAIN();

@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "Colour.h"
 #include "ImageRecord.h"
 #include "Samples.h"
 #include "Select.h"
@@ -93,6 +94,20 @@ void loadRgbRow(const HVPImage *image, int64_t y, float *const rgb[3])
     loadRow(image, 0, y, rgb[0]);
     std::memcpy(rgb[1], rgb[0], image->width * sizeof(float));
     std::memcpy(rgb[2], rgb[0], image->width * sizeof(float));
+}
+
+void loadMaskRow(const HVPImage *mask, int64_t y, float *row, float *scratch)
+{
+    loadRow(mask, 0, y, row);
+    if (planeCount(mask->type) == 1)
+        return;
+    for (int plane = 1; plane < 3; ++plane) {
+        loadRow(mask, plane, y, scratch);
+        const float w = plane == 1 ? kLumaG : kLumaB;
+        const float first = plane == 1 ? kLumaR : 1.0f;
+        for (uint32_t x = 0; x < mask->width; ++x)
+            row[x] = row[x] * first + scratch[x] * w;
+    }
 }
 
 void storeRow(const HVPImage *image, int plane, int64_t y, const float *row)

@@ -18,6 +18,8 @@ void loadRow(const HVPImage *image, int plane, int64_t y, float *row);
 void loadRowThrough(const HVPImage *image, int plane, int64_t y, const float *table, float *row);
 // Row y as red, green and blue; a one-plane record gives the same grey in all three.
 void loadRgbRow(const HVPImage *image, int64_t y, float *const rgb[3]);
+// Row y of a mask as weights 0..1; a three-plane record gives its luminance.
+void loadMaskRow(const HVPImage *mask, int64_t y, float *row, float *scratch);
 // Rounds and clamps row floats into row y of one plane; NaN becomes 0.
 void storeRow(const HVPImage *image, int plane, int64_t y, const float *row);
 // Stores red, green and blue into a three-plane record.

@@ -68,6 +68,12 @@ private slots:
     void adjustmentColour_data();
     void adjustmentColour();
     void adjustmentBoostFavoursMutedColours();
+    void colorFilteringCurves_data();
+    void colorFilteringCurves();
+    void colorFilteringThroughMask();
+    void colorFilteringRejectsBadArguments();
+    void hlsAdjustSelectsByHue_data();
+    void hlsAdjustSelectsByHue();
 };
 
 void TestTone::temperatureWarmsAndCools_data()
@@ -285,6 +291,109 @@ void TestTone::adjustmentBoostFavoursMutedColours()
     const double mutedGain = spread(boosted, 0) / spread(in, 0);
     const double vividGain = spread(boosted, 1) / spread(in, 1);
     QVERIFY2(mutedGain > 1.5 && mutedGain > vividGain + 0.3, qPrintable(QString("%1 %2").arg(mutedGain).arg(vividGain)));
+}
+
+void TestTone::colorFilteringCurves_data()
+{
+    QTest::addColumn<QVector<float>>("k");
+    QTest::addColumn<QVector<float>>("c");
+    QTest::addColumn<double>("level");
+    QTest::addColumn<QVector<double>>("expected"); // red, green, blue
+    QTest::newRow("k 0 is identity") << QVector<float>{0, 0, 0} << QVector<float>{50, 20, 80} << 0.3
+                                     << QVector<double>{0.3, 0.3, 0.3};
+    QTest::newRow("pivot 0 is a gain") << QVector<float>{100, 0, -50} << QVector<float>{0, 0, 0} << 0.3
+                                       << QVector<double>{0.6, 0.3, 0.15};
+    QTest::newRow("-100 flattens to the pivot") << QVector<float>{-100, -100, -100} << QVector<float>{50, 10, 90}
+                                                << 0.3 << QVector<double>{0.5, 0.1, 0.9};
+    QTest::newRow("contrast around the pivot") << QVector<float>{100, 100, 100} << QVector<float>{50, 30, 0} << 0.4
+                                               << QVector<double>{0.3, 0.5, 0.8};
+    QTest::newRow("defaults of the tone effect brighten green")
+        << QVector<float>{0, 50, 0} << QVector<float>{50, 0, 1} << 0.4 << QVector<double>{0.4, 0.6, 0.4};
+    QTest::newRow("absurd values clamped") << QVector<float>{1e6f, -1e6f, 0} << QVector<float>{-5, 500, 0} << 0.25
+                                           << QVector<double>{0.75, 1.0, 0.25};
+}
+
+void TestTone::colorFilteringCurves()
+{
+    QFETCH(QVector<float>, k);
+    QFETCH(QVector<float>, c);
+    QFETCH(double, level);
+    QFETCH(QVector<double>, expected);
+    TestImage in(HVP_LAYOUT_RGB16, 10, 4);
+    in.fillValue(level);
+    TestImage out;
+    QCOMPARE(hvColorFiltering(nullptr, in.get(), out.get(), nullptr, k.data(), c.data()), 1);
+    for (int p = 0; p < 3; ++p)
+        QVERIFY2(std::abs(out.value(p, 5, 2) - expected[p]) < 1e-3,
+                 qPrintable(QString("channel %1: %2").arg(p).arg(out.value(p, 5, 2))));
+}
+
+void TestTone::colorFilteringThroughMask()
+{
+    TestImage in(HVP_LAYOUT_RGB8, 30, 2);
+    in.fillValue(0.4);
+    TestImage mask(HVP_LAYOUT_MASK8, 30, 2);
+    mask.fill([](int, uint32_t x, uint32_t) { return x < 10 ? 0.0 : x < 20 ? 0.5 : 1.0; });
+    const float k[3] = {100, 0, 0};
+    const float c[3] = {0, 0, 0};
+    TestImage out;
+    QCOMPARE(hvColorFiltering(nullptr, in.get(), out.get(), mask.get(), k, c), 1);
+    QCOMPARE(out.at(0, 5, 1), in.at(0, 5, 1));                  // outside the mask: untouched
+    QVERIFY(std::abs(out.value(0, 15, 1) - 0.6) < 0.01);      // half way
+    QVERIFY(std::abs(out.value(0, 25, 1) - 0.8) < 0.01);      // fully toned
+    QCOMPARE(out.at(1, 25, 1), in.at(1, 25, 1));                // green has k 0
+}
+
+void TestTone::colorFilteringRejectsBadArguments()
+{
+    TestImage in(HVP_LAYOUT_RGB8, 8, 8);
+    TestImage smallMask(HVP_LAYOUT_MASK8, 4, 8);
+    const float k[3] = {0, 0, 0};
+    TestImage out;
+    QCOMPARE(hvColorFiltering(nullptr, in.get(), out.get(), smallMask.get(), k, k), 2);
+    QVERIFY(QByteArray(getErrMsg()).contains("the mask is 4x8, the image 8x8"));
+    QCOMPARE(out->ownership, int32_t(HVP_OWNER_EMPTY));
+    QCOMPARE(hvColorFiltering(nullptr, in.get(), out.get(), nullptr, nullptr, k), 2);
+    QVERIFY(QByteArray(getErrMsg()).startsWith("hvColorFiltering"));
+}
+
+void TestTone::hlsAdjustSelectsByHue_data()
+{
+    QTest::addColumn<QVector<float>>("settings"); // centre, sigma, luminance, saturation, shift
+    QTest::addColumn<QVector<double>>("pixel");
+    QTest::addColumn<QVector<double>>("expected");
+    QTest::addColumn<double>("tolerance");
+    const QVector<double> red{0.8, 0.1, 0.1};
+    const QVector<double> blue{0.1, 0.1, 0.8};
+    const QVector<double> grey{0.5, 0.5, 0.5};
+    QTest::newRow("darken reds") << QVector<float>{0, 20, -1, 0, 0} << red << QVector<double>{0, 0, 0} << 0.01;
+    QTest::newRow("blue is far from red") << QVector<float>{0, 20, -1, 0, 0} << blue << blue << 0.005;
+    QTest::newRow("grey has no hue") << QVector<float>{0, 180, 1, 1, 90} << grey << grey << 0.005;
+    QTest::newRow("lighten reds") << QVector<float>{360, 20, 1, 0, 0} << red << QVector<double>{1, 1, 1} << 0.01;
+    QTest::newRow("desaturate reds") << QVector<float>{0, 20, 0, -1, 0} << red
+                                     << QVector<double>{0.45, 0.45, 0.45} << 0.02;
+    QTest::newRow("turn red to green") << QVector<float>{0, 20, 0, 0, 120} << red
+                                       << QVector<double>{0.1, 0.8, 0.1} << 0.01;
+    // 120 degrees from the centre, the widest bell (sigma 180) still weighs 0.8.
+    QTest::newRow("sigma clamped to the widest bell") << QVector<float>{0, 1000, 0, -1, 0} << blue
+                                                      << QVector<double>{0.38, 0.38, 0.52} << 0.01;
+}
+
+void TestTone::hlsAdjustSelectsByHue()
+{
+    QFETCH(QVector<float>, settings);
+    QFETCH(QVector<double>, pixel);
+    QFETCH(QVector<double>, expected);
+    QFETCH(double, tolerance);
+    TestImage in(HVP_LAYOUT_RGB16, 5, 3);
+    in.fill([&](int p, uint32_t, uint32_t) { return pixel[p]; });
+    TestImage out;
+    QCOMPARE(hvHLSColorSpaceAdjust(nullptr, in.get(), out.get(), settings[0], settings[1], settings[2], settings[3],
+                                   settings[4]),
+             1);
+    for (int p = 0; p < 3; ++p)
+        QVERIFY2(std::abs(out.value(p, 2, 1) - expected[p]) < tolerance,
+                 qPrintable(QString("channel %1: %2").arg(p).arg(out.value(p, 2, 1))));
 }
 
 QTEST_APPLESS_MAIN(TestTone)

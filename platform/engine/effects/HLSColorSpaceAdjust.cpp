@@ -1,0 +1,77 @@
+// hvHLSColorSpaceAdjust: changes the colours around one hue in hue, lightness and saturation.
+//   hueCenter       the hue to work on, degrees (0 red, 120 green, 240 blue; wraps)
+//   hueSigma        how far around it, degrees, 1..180 (clamped): the width of a bell over hue
+//   luminanceGain   -1..1: darker (to black at -1) or lighter (to white at 1)
+//   saturationGain  -1..1: greyer (grey at -1) or more colourful (full at 1)
+//   hueShift        degrees, -180..180: turns the selected hues
+// Greys have no hue and stay as they are; muted colours change in proportion to their colour.
+
+#include <cmath>
+#include <vector>
+
+#include "Arguments.h"
+#include "Colour.h"
+#include "EffectOutput.h"
+#include "EngineStatus.h"
+#include "RowLoop.h"
+#include "hviglint10.h"
+
+using namespace hvengine;
+
+namespace {
+
+constexpr int kHueBins = 1024;
+// Saturation below which a colour counts as partly grey and is changed less.
+constexpr float kGreyZone = 0.1f;
+
+// Moves v (0..1) towards 1 for a positive gain, towards 0 for a negative one.
+float push(float v, float gain)
+{
+    return gain > 0.0f ? v + gain * (1.0f - v) : v * (1.0f + gain);
+}
+
+} // namespace
+
+extern "C" int32_t hvHLSColorSpaceAdjust(HVEngineProgress *progress, const HVPImage *input, HVPImage *output,
+                                         float hueCenter, float hueSigma, float luminanceGain, float saturationGain,
+                                         float hueShift)
+{
+    return guarded("hvHLSColorSpaceAdjust", [&]() -> int32_t {
+        if (const int32_t code = checkInput(input, "hvHLSColorSpaceAdjust input"); code != Ok)
+            return code;
+        const float centre = std::isfinite(hueCenter) ? hueCenter / 360.0f : 0.0f;
+        const float sigma = clampParam(hueSigma, 1.0f, 180.0f, 20.0f) / 360.0f;
+        const float lumGain = clampParam(luminanceGain, -1.0f, 1.0f);
+        const float satGain = clampParam(saturationGain, -1.0f, 1.0f);
+        const float shift = clampParam(hueShift, -180.0f, 180.0f) / 360.0f;
+        std::vector<float> bell(kHueBins + 1);
+        for (int i = 0; i <= kHueBins; ++i) {
+            const float d = hueDistance(float(i) / kHueBins, centre) / sigma;
+            bell[i] = std::exp(-0.5f * d * d);
+        }
+
+        EffectOutput out(output, {input});
+        if (const int32_t code = out.prepare(input, layoutLike(HVP_LAYOUT_RGB8, input)); code != Ok)
+            return code;
+        Progress p(progress);
+        const bool done = forEachRow(p, input->width, input->height, 3, [&](int64_t y, RowScratch &s) {
+            float *const rgb[3] = {s.row(0), s.row(1), s.row(2)};
+            loadRgbRow(input, y, rgb);
+            for (uint32_t x = 0; x < input->width; ++x) {
+                Hls c = rgbToHls(rgb[0][x], rgb[1][x], rgb[2][x]);
+                const float w = bell[int(c.h * kHueBins + 0.5f)] * std::min(1.0f, c.s / kGreyZone);
+                if (w < 1e-4f)
+                    continue;
+                c.l = push(c.l, w * lumGain);
+                c.s = push(c.s, w * satGain);
+                c.h += w * shift;
+                const Rgb changed = hlsToRgb(c);
+                rgb[0][x] = changed[0];
+                rgb[1][x] = changed[1];
+                rgb[2][x] = changed[2];
+            }
+            storeRgbRow(out.get(), y, rgb);
+        });
+        return out.finish(done ? Ok : Stopped);
+    });
+}
