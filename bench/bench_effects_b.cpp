@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "ImageRecord.h"
 #include "Progress.h"
@@ -41,14 +42,24 @@ private:
     HVPImage m_image;
 };
 
-// A photo-like pattern: smooth gradients with some texture, the same every run.
+// A photo-like pattern: smooth gradients with some texture, the same every run; separable, so
+// painting 24 megapixels stays quick.
 void paint(HVPImage *image)
 {
-    for (int p = 0; p < planeCount(image->type); ++p)
+    std::vector<double> across(image->width);
+    std::vector<double> texture(image->width);
+    std::vector<double> down(image->height);
+    for (uint32_t y = 0; y < image->height; ++y)
+        down[y] = std::cos(y * 0.003);
+    for (int p = 0; p < planeCount(image->type); ++p) {
+        for (uint32_t x = 0; x < image->width; ++x) {
+            across[x] = 0.3 * std::sin(x * 0.002 + p);
+            texture[x] = 0.1 * std::sin(x * 0.31 + p);
+        }
         for (uint32_t y = 0; y < image->height; ++y) {
             uint8_t *row = rowOf<uint8_t>(image, p, y);
             for (uint32_t x = 0; x < image->width; ++x) {
-                const double v = 0.5 + 0.3 * std::sin(x * 0.002 + p) * std::cos(y * 0.003) + 0.1 * std::sin(x * 0.31 + y * 0.17);
+                const double v = 0.5 + across[x] * down[y] + texture[(x + 7 * y) % image->width];
                 const int s = int(v * 255.0);
                 if (is16Bit(image))
                     reinterpret_cast<uint16_t *>(row)[x] = uint16_t(s * 128);
@@ -56,6 +67,7 @@ void paint(HVPImage *image)
                     row[x] = uint8_t(s);
             }
         }
+    }
 }
 
 HVPImage *photo()

@@ -24,52 +24,88 @@ inline float luminance(const Rgb &c)
     return luminance(c[0], c[1], c[2]);
 }
 
-// Hue, lightness and saturation of the double hexcone; hue in turns (0..1), the others 0..1.
-struct Hls {
-    float h = 0.0f;
-    float l = 0.0f;
-    float s = 0.0f;
+// Four lanes of floats (a GCC/Clang vector): the colour-space conversions below run on four
+// pixels at once, with selects instead of branches.
+typedef float Float4 __attribute__((vector_size(16)));
+
+inline Float4 max4(Float4 a, Float4 b)
+{
+    return a > b ? a : b;
+}
+
+inline Float4 min4(Float4 a, Float4 b)
+{
+    return a < b ? a : b;
+}
+
+inline Float4 abs4(Float4 a)
+{
+    return a < 0.0f ? -a : a;
+}
+
+inline Float4 clamp4(Float4 a, float low, float high)
+{
+    const Float4 lo = Float4{} + low;
+    const Float4 hi = Float4{} + high;
+    return min4(max4(a, lo), hi);
+}
+
+// Hue, lightness and saturation of the double hexcone, four pixels at a time; hue in turns
+// (0..1), the others 0..1. Greys get hue 0 and saturation 0.
+struct Hls4 {
+    Float4 h;
+    Float4 l;
+    Float4 s;
 };
 
-inline Hls rgbToHls(float r, float g, float b)
+inline Hls4 rgbToHls(Float4 r, Float4 g, Float4 b)
 {
-    const float hi = std::max(r, std::max(g, b));
-    const float lo = std::min(r, std::min(g, b));
-    Hls out;
-    out.l = 0.5f * (hi + lo);
-    const float d = hi - lo;
-    if (!(d > 1e-6f))
-        return out;
-    const float sum = hi + lo;
-    out.s = out.l > 0.5f ? d / (2.0f - sum) : d / sum;
-    float h;
-    if (hi == r)
-        h = (g - b) / d;
-    else if (hi == g)
-        h = 2.0f + (b - r) / d;
-    else
-        h = 4.0f + (r - g) / d;
-    h *= 1.0f / 6.0f;
-    out.h = h < 0.0f ? h + 1.0f : h;
+    const Float4 hi = max4(max4(r, g), b);
+    const Float4 lo = min4(min4(r, g), b);
+    const Float4 d = hi - lo;
+    const Float4 sum = hi + lo;
+    Hls4 out;
+    out.l = 0.5f * sum;
+    const auto coloured = d > 1e-6f;
+    // Denominators that are 0 only for greys, whose lanes are replaced below.
+    const Float4 dd = coloured ? d : Float4{} + 1.0f;
+    const Float4 span = out.l > 0.5f ? 2.0f - sum : sum;
+    out.s = coloured ? d / (coloured ? span : Float4{} + 1.0f) : Float4{};
+    const Float4 h = hi == r ? (g - b) / dd : hi == g ? 2.0f + (b - r) / dd : 4.0f + (r - g) / dd;
+    const Float4 turns = h * (1.0f / 6.0f);
+    out.h = coloured ? (turns < 0.0f ? turns + 1.0f : turns) : Float4{};
     return out;
 }
 
-// The fully saturated colour of a hue (turns): the triangular channel profiles of the hexcone.
-inline Rgb pureHue(float hue)
+// The fully saturated colour of a hue (turns, -1..2): the triangular channel profiles.
+inline void pureHue(Float4 hue, Float4 &r, Float4 &g, Float4 &b)
 {
-    const float h6 = (hue - std::floor(hue)) * 6.0f;
-    return {std::clamp(std::fabs(h6 - 3.0f) - 1.0f, 0.0f, 1.0f), std::clamp(2.0f - std::fabs(h6 - 2.0f), 0.0f, 1.0f),
-            std::clamp(2.0f - std::fabs(h6 - 4.0f), 0.0f, 1.0f)};
+    Float4 h6 = hue * 6.0f;
+    h6 = h6 < 0.0f ? h6 + 6.0f : h6;
+    h6 = h6 >= 6.0f ? h6 - 6.0f : h6;
+    r = clamp4(abs4(h6 - 3.0f) - 1.0f, 0.0f, 1.0f);
+    g = clamp4(2.0f - abs4(h6 - 2.0f), 0.0f, 1.0f);
+    b = clamp4(2.0f - abs4(h6 - 4.0f), 0.0f, 1.0f);
 }
 
-inline Rgb hlsToRgb(const Hls &c)
+inline void hlsToRgb(const Hls4 &c, Float4 &r, Float4 &g, Float4 &b)
 {
-    const float l = std::clamp(c.l, 0.0f, 1.0f);
-    const float s = std::clamp(c.s, 0.0f, 1.0f);
-    const float hi = l < 0.5f ? l * (1.0f + s) : l + s - l * s;
-    const float lo = 2.0f * l - hi;
-    const Rgb p = pureHue(c.h);
-    return {lo + (hi - lo) * p[0], lo + (hi - lo) * p[1], lo + (hi - lo) * p[2]};
+    const Float4 l = clamp4(c.l, 0.0f, 1.0f);
+    const Float4 s = clamp4(c.s, 0.0f, 1.0f);
+    const Float4 hi = l < 0.5f ? l * (1.0f + s) : l + s - l * s;
+    const Float4 lo = 2.0f * l - hi;
+    pureHue(c.h, r, g, b);
+    r = lo + (hi - lo) * r;
+    g = lo + (hi - lo) * g;
+    b = lo + (hi - lo) * b;
+}
+
+// The fully saturated colour of one hue, in turns.
+inline Rgb pureHue(float hue)
+{
+    Float4 r, g, b;
+    pureHue(Float4{} + (hue - std::floor(hue)), r, g, b);
+    return {r[0], g[0], b[0]};
 }
 
 // Shortest distance between two hues, in turns (0..0.5).

@@ -40,11 +40,12 @@ std::vector<float> tableFor(const HVPImage *image, F &&f)
     return table;
 }
 
-// Scratch rows of floats for one worker's chunk of rows.
+// Scratch rows of floats for one worker's chunk of rows. Each row has room for a multiple of
+// 16 floats, so kernels may run whole vectors past the image's last pixel.
 class RowScratch
 {
 public:
-    RowScratch(uint32_t width, int rows) : m_width(width), m_data(size_t(width) * rows) {}
+    RowScratch(uint32_t width, int rows) : m_width((size_t(width) + 15) & ~size_t(15)), m_data(m_width * rows) {}
     float *row(int i) { return m_data.data() + size_t(i) * m_width; }
 
 private:

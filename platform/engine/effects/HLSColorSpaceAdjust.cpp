@@ -5,8 +5,10 @@
 //   saturationGain  -1..1: greyer (grey at -1) or more colourful (full at 1)
 //   hueShift        degrees, -180..180: turns the selected hues
 // Greys have no hue and stay as they are; muted colours change in proportion to their colour.
+// Four pixels at a time: rows are scratch rows padded to whole vectors.
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "Arguments.h"
@@ -25,9 +27,21 @@ constexpr int kHueBins = 1024;
 constexpr float kGreyZone = 0.1f;
 
 // Moves v (0..1) towards 1 for a positive gain, towards 0 for a negative one.
-float push(float v, float gain)
+Float4 push(Float4 v, Float4 gain)
 {
     return gain > 0.0f ? v + gain * (1.0f - v) : v * (1.0f + gain);
+}
+
+Float4 load4(const float *p)
+{
+    Float4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+void store4(float *p, Float4 v)
+{
+    std::memcpy(p, &v, sizeof v);
 }
 
 } // namespace
@@ -57,18 +71,20 @@ extern "C" int32_t hvHLSColorSpaceAdjust(HVEngineProgress *progress, const HVPIm
         const bool done = forEachRow(p, input->width, input->height, 3, [&](int64_t y, RowScratch &s) {
             float *const rgb[3] = {s.row(0), s.row(1), s.row(2)};
             loadRgbRow(input, y, rgb);
-            for (uint32_t x = 0; x < input->width; ++x) {
-                Hls c = rgbToHls(rgb[0][x], rgb[1][x], rgb[2][x]);
-                const float w = bell[int(c.h * kHueBins + 0.5f)] * std::min(1.0f, c.s / kGreyZone);
-                if (w < 1e-4f)
-                    continue;
+            for (uint32_t x = 0; x < input->width; x += 4) {
+                Hls4 c = rgbToHls(load4(rgb[0] + x), load4(rgb[1] + x), load4(rgb[2] + x));
+                Float4 w;
+                for (int lane = 0; lane < 4; ++lane)
+                    w[lane] = bell[int(c.h[lane] * kHueBins + 0.5f)];
+                w *= min4(c.s * (1.0f / kGreyZone), Float4{} + 1.0f);
                 c.l = push(c.l, w * lumGain);
                 c.s = push(c.s, w * satGain);
                 c.h += w * shift;
-                const Rgb changed = hlsToRgb(c);
-                rgb[0][x] = changed[0];
-                rgb[1][x] = changed[1];
-                rgb[2][x] = changed[2];
+                Float4 r, g, b;
+                hlsToRgb(c, r, g, b);
+                store4(rgb[0] + x, r);
+                store4(rgb[1] + x, g);
+                store4(rgb[2] + x, b);
             }
             storeRgbRow(out.get(), y, rgb);
         });
