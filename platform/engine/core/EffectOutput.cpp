@@ -41,7 +41,7 @@ bool sharesPixels(const HVPImage *a, const HVPImage *b)
 }
 
 EffectOutput::EffectOutput(HVPImage *destination, std::initializer_list<const HVPImage *> inputs)
-    : m_destination(destination)
+    : m_destination(destination), m_original()
 {
     if (destination) {
         m_original = *destination;
@@ -69,6 +69,8 @@ int32_t EffectOutput::prepare(const HVPImage *like, uint32_t layout)
 int32_t EffectOutput::finish(bool ran)
 {
     m_done = true;
+    if (!m_destination)
+        return ran ? fail(BadArgument, "no output record") : Stopped;
     if (ran) {
         if (!m_aliased)
             return Ok;
