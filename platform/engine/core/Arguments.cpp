@@ -1,18 +1,8 @@
 #include "Arguments.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "EngineStatus.h"
 
 namespace hvengine {
-
-float clampParam(float value, float low, float high, float fallback)
-{
-    if (std::isnan(value))
-        return fallback;
-    return std::clamp(value, low, high);
-}
 
 int32_t checkSameSize(const HVPImage *image, const HVPImage *other, const char *function, const char *what)
 {

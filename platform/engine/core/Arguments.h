@@ -7,9 +7,6 @@
 
 namespace hvengine {
 
-// A parameter brought into [low, high]; NaN, which no slider makes, gives `fallback`.
-float clampParam(float value, float low, float high, float fallback = 0.0f);
-
 // Ok when `other` has the size of `image`; else records "<function>: <what> is WxH, the image WxH".
 int32_t checkSameSize(const HVPImage *image, const HVPImage *other, const char *function, const char *what);
 

@@ -3,38 +3,44 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <vector>
 
 #include "HVPImage.h"
 #include "ImageRecord.h"
 
 namespace hvengine {
 
-// The output record of one effect call. It is sized like an input and carries that input's
-// region; when it is also one of the inputs the result is computed aside and moved in at the
-// end, so no input is overwritten or freed while it is read; when the call stops or fails, an
-// output this call allocated is released again, so nothing half-made is left behind.
+// The destination of one effect call. When the destination shares pixels with a record the effect
+// reads, the effect writes into a scratch record that replaces the destination's planes only at
+// the end. A call that ends in failure or a stop leaves a destination that was empty as it was.
 class EffectOutput
 {
 public:
-    EffectOutput(HVPImage *output, std::initializer_list<const HVPImage *> inputs);
+    EffectOutput(HVPImage *destination, std::initializer_list<const HVPImage *> inputs);
+    ~EffectOutput();
     EffectOutput(const EffectOutput &) = delete;
     EffectOutput &operator=(const EffectOutput &) = delete;
 
-    // Sizes the output like `like`, in `layout`.
+    // Sizes the destination like `like` in `layout`, with `like`'s parent and region block.
     int32_t prepare(const HVPImage *like, uint32_t layout);
-    // Where the pixels go.
-    HVPImage *get() const { return m_target; }
-    // Ends the call with `code` (Ok, Stopped or a failure) and returns the call's final code.
-    int32_t finish(int32_t code);
+    // Where the effect writes.
+    HVPImage *get() { return m_aliased ? m_scratch.get() : m_destination; }
+    // Ends the call: `ran` true hands the pixels over and returns Ok; false (stopped) undoes the
+    // allocation and returns Stopped.
+    int32_t finish(bool ran);
 
 private:
-    HVPImage *m_output;
+    HVPImage *m_destination;
+    HVPImage m_original;
     const HVPImage *m_like = nullptr;
-    HVPImage *m_target = nullptr;
+    uint32_t m_layout = 0;
     bool m_aliased = false;
-    bool m_wasEmpty = false;
+    bool m_done = false;
     ScratchImage m_scratch;
 };
+
+// Whether the pixel memory of two records overlaps.
+bool sharesPixels(const HVPImage *a, const HVPImage *b);
 
 } // namespace hvengine
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Arguments.h"
+#include "Parameters.h"
 
 namespace hvengine {
 
@@ -26,12 +26,12 @@ float gain(float x, float a)
 ToneCurve::ToneCurve(bool linear, float brightness, float contrast, float shadow, float highlight)
     : m_linear(linear)
 {
-    m_brightness = clampParam(brightness, -1.0f, 1.0f);
-    m_contrast = clampParam(contrast, -1.0f, 1.0f);
+    m_brightness = clampParam(brightness, -1.0f, 1.0f, 0.0f);
+    m_contrast = clampParam(contrast, -1.0f, 1.0f, 0.0f);
     m_gamma = std::exp2(-1.5f * m_brightness);
     m_contrastBias = 0.5f - 0.3f * m_contrast;
-    m_shadowBias = 0.5f + 0.35f * clampParam(shadow, -1.0f, 1.0f);
-    m_highlightBias = 0.5f + 0.35f * clampParam(highlight, -1.0f, 1.0f);
+    m_shadowBias = 0.5f + 0.35f * clampParam(shadow, -1.0f, 1.0f, 0.0f);
+    m_highlightBias = 0.5f + 0.35f * clampParam(highlight, -1.0f, 1.0f, 0.0f);
 }
 
 bool ToneCurve::isIdentity() const

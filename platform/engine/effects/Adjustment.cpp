@@ -11,7 +11,7 @@
 
 #include <cmath>
 
-#include "Arguments.h"
+#include "Parameters.h"
 #include "ChannelTables.h"
 #include "Colour.h"
 #include "EffectOutput.h"
@@ -28,9 +28,9 @@ namespace {
 // Channel gains of tint and cast, keeping a grey's luminance.
 Rgb colourGains(float tint, float castMagnitude, float castColor)
 {
-    const float t = 0.25f * clampParam(tint, -1.0f, 1.0f);
+    const float t = 0.25f * clampParam(tint, -1.0f, 1.0f, 0.0f);
     Rgb gains = {1.0f + t, 1.0f - t, 1.0f + t};
-    const float m = 0.5f * clampParam(castMagnitude, 0.0f, 1.0f);
+    const float m = 0.5f * clampParam(castMagnitude, 0.0f, 1.0f, 0.0f);
     const float hue = std::isfinite(castColor) ? castColor / 360.0f : 0.0f;
     const Rgb cast = pureHue(hue);
     const float castLuma = luminance(cast);
@@ -68,8 +68,8 @@ extern "C" int32_t hvAdjustment(HVEngineProgress *progress, const HVPImage *inpu
         const ToneCurve curve(linearBrightnessContrast != 0, brightness, contrast, shadow, highlight);
         const Rgb gains = colourGains(tint, castMagnitude, castColor);
         const ChannelTables tables(input, [&](int c, float v) { return curve(v) * gains[c]; });
-        const float factor = 1.0f + clampParam(saturation, -1.0f, 1.0f);
-        const float boost = clampParam(saturationBoost, -1.0f, 1.0f);
+        const float factor = 1.0f + clampParam(saturation, -1.0f, 1.0f, 0.0f);
+        const float boost = clampParam(saturationBoost, -1.0f, 1.0f, 0.0f);
         const bool keepsSaturation = factor == 1.0f && boost == 0.0f;
 
         EffectOutput out(output, {input});
@@ -86,6 +86,6 @@ extern "C" int32_t hvAdjustment(HVEngineProgress *progress, const HVPImage *inpu
             saturate(rgb[0], rgb[1], rgb[2], input->width, factor, boost);
             storeRgbRow(out.get(), y, rgb);
         });
-        return out.finish(done ? Ok : Stopped);
+        return out.finish(done);
     });
 }

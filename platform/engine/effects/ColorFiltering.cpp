@@ -8,9 +8,10 @@
 
 #include <array>
 
-#include "Arguments.h"
+#include "Parameters.h"
 #include "ChannelTables.h"
 #include "EffectOutput.h"
+#include "MaskBlend.h"
 #include "EngineStatus.h"
 #include "RowLoop.h"
 #include "hviglint10.h"
@@ -35,17 +36,13 @@ extern "C" int32_t hvColorFiltering(HVEngineProgress *progress, const HVPImage *
             return code;
         if (!k || !c)
             return fail(BadArgument, "hvColorFiltering: no channel %s given", k ? "pivots" : "contrasts");
-        if (mask) {
-            if (const int32_t code = checkInput(mask, "hvColorFiltering mask"); code != Ok)
-                return code;
-            if (const int32_t code = checkSameSize(input, mask, "hvColorFiltering", "the mask"); code != Ok)
-                return code;
-        }
+        if (const int32_t code = checkMask(mask, input, "hvColorFiltering"); code != Ok)
+            return code;
         std::array<float, 3> slope;
         std::array<float, 3> pivot;
         for (int ch = 0; ch < 3; ++ch) {
-            slope[ch] = 1.0f + clampParam(k[ch], -100.0f, 200.0f) / 100.0f;
-            pivot[ch] = clampParam(c[ch], 0.0f, 100.0f) / 100.0f;
+            slope[ch] = 1.0f + clampParam(k[ch], -100.0f, 200.0f, 0.0f) / 100.0f;
+            pivot[ch] = clampParam(c[ch], 0.0f, 100.0f, 0.0f) / 100.0f;
         }
         const ChannelTables tables(input, [&](int ch, float v) { return pivot[ch] + (v - pivot[ch]) * slope[ch]; });
 
@@ -67,6 +64,6 @@ extern "C" int32_t hvColorFiltering(HVEngineProgress *progress, const HVPImage *
                 mixThroughMask(toned[ch], original[ch], weight, input->width);
             storeRgbRow(out.get(), y, toned);
         });
-        return out.finish(done ? Ok : Stopped);
+        return out.finish(done);
     });
 }

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Arguments.h"
+#include "Parameters.h"
 #include "Colour.h"
 #include "EffectOutput.h"
 #include "EngineStatus.h"
@@ -55,9 +55,9 @@ extern "C" int32_t hvHLSColorSpaceAdjust(HVEngineProgress *progress, const HVPIm
             return code;
         const float centre = std::isfinite(hueCenter) ? hueCenter / 360.0f : 0.0f;
         const float sigma = clampParam(hueSigma, 1.0f, 180.0f, 20.0f) / 360.0f;
-        const float lumGain = clampParam(luminanceGain, -1.0f, 1.0f);
-        const float satGain = clampParam(saturationGain, -1.0f, 1.0f);
-        const float shift = clampParam(hueShift, -180.0f, 180.0f) / 360.0f;
+        const float lumGain = clampParam(luminanceGain, -1.0f, 1.0f, 0.0f);
+        const float satGain = clampParam(saturationGain, -1.0f, 1.0f, 0.0f);
+        const float shift = clampParam(hueShift, -180.0f, 180.0f, 0.0f) / 360.0f;
         std::vector<float> bell(kHueBins + 1);
         for (int i = 0; i <= kHueBins; ++i) {
             const float d = hueDistance(float(i) / kHueBins, centre) / sigma;
@@ -88,6 +88,6 @@ extern "C" int32_t hvHLSColorSpaceAdjust(HVEngineProgress *progress, const HVPIm
             }
             storeRgbRow(out.get(), y, rgb);
         });
-        return out.finish(done ? Ok : Stopped);
+        return out.finish(done);
     });
 }

@@ -34,6 +34,6 @@ extern "C" int32_t hvTemperature(HVEngineProgress *progress, const HVPImage *inp
         Progress p(progress);
         const bool done = forEachRow(p, input->width, input->height, 0,
                                      [&](int64_t y, RowScratch &) { tables.mapRgb(input, out.get(), y); });
-        return out.finish(done ? Ok : Stopped);
+        return out.finish(done);
     });
 }

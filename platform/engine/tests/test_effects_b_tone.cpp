@@ -7,20 +7,19 @@
 
 #include "EngineStatus.h"
 #include "hviglint10.h"
-#include "support/TestImage.h"
+#include "TestImage.h"
 
-using hvtest::TestImage;
 
 namespace {
 
 // A smooth colourful test card: hue across, lightness down.
 void fillCard(TestImage &image)
 {
-    image.fill([&](int p, uint32_t x, uint32_t y) {
-        const double fx = (x + 0.5) / image->width;
-        const double fy = (y + 0.5) / image->height;
+    image.fill([&](int p, int x, int y) {
+        const double fx = (x + 0.5) / image.width();
+        const double fy = (y + 0.5) / image.height();
         const double phase[3] = {0.0, 2.1, 4.2};
-        return 0.15 + 0.7 * fy * (0.6 + 0.4 * std::sin(6.283 * fx + phase[p]));
+        return float(0.15 + 0.7 * fy * (0.6 + 0.4 * std::sin(6.283 * fx + phase[p])));
     });
 }
 
@@ -40,11 +39,11 @@ int32_t runAdjustment(const TestImage &in, TestImage &out, const AdjustmentSetti
 std::array<double, 3> adjustGrey(double level, const AdjustmentSettings &a)
 {
     TestImage in(HVP_LAYOUT_RGB16, 9, 3);
-    in.fillValue(level);
+    in.fill(level);
     TestImage out;
     if (runAdjustment(in, out, a) != 1)
         return {-1, -1, -1};
-    return {out.value(0, 4, 1), out.value(1, 4, 1), out.value(2, 4, 1)};
+    return {out.at(0, 4, 1), out.at(1, 4, 1), out.at(2, 4, 1)};
 }
 
 } // namespace
@@ -95,10 +94,10 @@ void TestTone::temperatureWarmsAndCools()
     QFETCH(int, kelvin);
     QFETCH(int, redMinusBlueSign);
     TestImage in(layout, 16, 12);
-    in.fillValue(0.5);
+    in.fill(0.5);
     TestImage out;
     QCOMPARE(hvTemperature(nullptr, in.get(), out.get(), kelvin), 1);
-    QCOMPARE(out->type, layout);
+    QCOMPARE(out.get()->type, layout);
     const double difference = out.mean(0) - out.mean(2);
     QVERIFY2(difference * redMinusBlueSign > 0.1, qPrintable(QString::number(difference)));
 }
@@ -109,23 +108,20 @@ void TestTone::temperatureDaylightIsIdentity()
     fillCard(in);
     TestImage out;
     QCOMPARE(hvTemperature(nullptr, in.get(), out.get(), 6500), 1);
-    for (int p = 0; p < 3; ++p)
-        for (uint32_t y = 0; y < 10; ++y)
-            for (uint32_t x = 0; x < 20; ++x)
-                QVERIFY(std::abs(out.at(p, x, y) - in.at(p, x, y)) <= 1);
+    QVERIFY(out.maxDifference(in) <= 1.01 / 255);
 }
 
 void TestTone::temperatureKeepsGreyLuminance()
 {
     TestImage in(HVP_LAYOUT_RGB16, 8, 8);
-    in.fillValue(0.3);
+    in.fill(0.3);
     for (int kelvin : {2000, 4000, 8000, 15000}) {
         TestImage out;
         QCOMPARE(hvTemperature(nullptr, in.get(), out.get(), kelvin), 1);
         // Luminance in linear light stays that of the grey.
         auto lin = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        const double y = 0.2126 * lin(out.value(0, 3, 3)) + 0.7152 * lin(out.value(1, 3, 3)) +
-                         0.0722 * lin(out.value(2, 3, 3));
+        const double y = 0.2126 * lin(out.at(0, 3, 3)) + 0.7152 * lin(out.at(1, 3, 3)) +
+                         0.0722 * lin(out.at(2, 3, 3));
         QVERIFY2(std::abs(y - lin(0.3)) < 0.01, qPrintable(QString("%1 K: %2").arg(kelvin).arg(y)));
     }
 }
@@ -137,11 +133,8 @@ void TestTone::adjustmentDefaultsAreIdentity()
         fillCard(in);
         TestImage out;
         QCOMPARE(runAdjustment(in, out, AdjustmentSettings()), 1);
-        QCOMPARE(out->type, layout);
-        for (int p = 0; p < 3; ++p)
-            for (uint32_t y = 0; y < 7; ++y)
-                for (uint32_t x = 0; x < 21; ++x)
-                    QVERIFY(std::abs(out.at(p, x, y) - in.at(p, x, y)) <= 1);
+        QCOMPARE(out.get()->type, layout);
+        QVERIFY(out.maxDifference(in) <= 1.01 / 255);
     }
 }
 
@@ -231,11 +224,11 @@ void TestTone::adjustmentCurvesStayMonotone()
 {
     QFETCH(AdjustmentSettings, settings);
     TestImage ramp(HVP_LAYOUT_MASK16, 1024, 1);
-    ramp.fill([](int, uint32_t x, uint32_t) { return x / 1023.0; });
+    ramp.fill([](int, int x, int) { return x / 1023.0f; });
     TestImage out;
     QCOMPARE(runAdjustment(ramp, out, settings), 1);
-    QCOMPARE(out->type, uint32_t(HVP_LAYOUT_RGB16)); // a grey record comes back in colour
-    for (uint32_t x = 1; x < 1024; ++x)
+    QCOMPARE(out.get()->type, uint32_t(HVP_LAYOUT_RGB16)); // a grey record comes back in colour
+    for (int x = 1; x < 1024; ++x)
         QVERIFY2(out.at(0, x, 0) >= out.at(0, x - 1, 0), qPrintable(QString("at %1").arg(x)));
 }
 
@@ -273,9 +266,9 @@ void TestTone::adjustmentBoostFavoursMutedColours()
 {
     // Left half muted, right half vivid; saturation -1 turns both grey, boost widens the muted more.
     TestImage in(HVP_LAYOUT_RGB8, 2, 1);
-    in.set(0, 0, 0, 140), in.set(1, 0, 0, 120), in.set(2, 0, 0, 110);
-    in.set(0, 1, 0, 230), in.set(1, 1, 0, 40), in.set(2, 1, 0, 30);
-    auto spread = [](const TestImage &image, uint32_t x) {
+    const float pixels[2][3] = {{0.55f, 0.47f, 0.43f}, {0.9f, 0.16f, 0.12f}};
+    in.fill([&](int p, int x, int) { return pixels[x][p]; });
+    auto spread = [](const TestImage &image, int x) {
         return double(image.at(0, x, 0) - image.at(2, x, 0));
     };
     AdjustmentSettings a;
@@ -320,27 +313,27 @@ void TestTone::colorFilteringCurves()
     QFETCH(double, level);
     QFETCH(QVector<double>, expected);
     TestImage in(HVP_LAYOUT_RGB16, 10, 4);
-    in.fillValue(level);
+    in.fill(level);
     TestImage out;
     QCOMPARE(hvColorFiltering(nullptr, in.get(), out.get(), nullptr, k.data(), c.data()), 1);
     for (int p = 0; p < 3; ++p)
-        QVERIFY2(std::abs(out.value(p, 5, 2) - expected[p]) < 1e-3,
-                 qPrintable(QString("channel %1: %2").arg(p).arg(out.value(p, 5, 2))));
+        QVERIFY2(std::abs(out.at(p, 5, 2) - expected[p]) < 1e-3,
+                 qPrintable(QString("channel %1: %2").arg(p).arg(out.at(p, 5, 2))));
 }
 
 void TestTone::colorFilteringThroughMask()
 {
     TestImage in(HVP_LAYOUT_RGB8, 30, 2);
-    in.fillValue(0.4);
+    in.fill(0.4);
     TestImage mask(HVP_LAYOUT_MASK8, 30, 2);
-    mask.fill([](int, uint32_t x, uint32_t) { return x < 10 ? 0.0 : x < 20 ? 0.5 : 1.0; });
+    mask.fill([](int, int x, int) { return x < 10 ? 0.0f : x < 20 ? 0.5f : 1.0f; });
     const float k[3] = {100, 0, 0};
     const float c[3] = {0, 0, 0};
     TestImage out;
     QCOMPARE(hvColorFiltering(nullptr, in.get(), out.get(), mask.get(), k, c), 1);
     QCOMPARE(out.at(0, 5, 1), in.at(0, 5, 1));                  // outside the mask: untouched
-    QVERIFY(std::abs(out.value(0, 15, 1) - 0.6) < 0.01);      // half way
-    QVERIFY(std::abs(out.value(0, 25, 1) - 0.8) < 0.01);      // fully toned
+    QVERIFY(std::abs(out.at(0, 15, 1) - 0.6) < 0.01);      // half way
+    QVERIFY(std::abs(out.at(0, 25, 1) - 0.8) < 0.01);      // fully toned
     QCOMPARE(out.at(1, 25, 1), in.at(1, 25, 1));                // green has k 0
 }
 
@@ -351,8 +344,8 @@ void TestTone::colorFilteringRejectsBadArguments()
     const float k[3] = {0, 0, 0};
     TestImage out;
     QCOMPARE(hvColorFiltering(nullptr, in.get(), out.get(), smallMask.get(), k, k), 2);
-    QVERIFY(QByteArray(getErrMsg()).contains("the mask is 4x8, the image 8x8"));
-    QCOMPARE(out->ownership, int32_t(HVP_OWNER_EMPTY));
+    QVERIFY(QByteArray(getErrMsg()).contains("mask is 4x8 but the image is 8x8"));
+    QCOMPARE(out.get()->ownership, int32_t(HVP_OWNER_EMPTY));
     QCOMPARE(hvColorFiltering(nullptr, in.get(), out.get(), nullptr, nullptr, k), 2);
     QVERIFY(QByteArray(getErrMsg()).startsWith("hvColorFiltering"));
 }
@@ -386,14 +379,14 @@ void TestTone::hlsAdjustSelectsByHue()
     QFETCH(QVector<double>, expected);
     QFETCH(double, tolerance);
     TestImage in(HVP_LAYOUT_RGB16, 5, 3);
-    in.fill([&](int p, uint32_t, uint32_t) { return pixel[p]; });
+    in.fill([&](int p, int, int) { return float(pixel[p]); });
     TestImage out;
     QCOMPARE(hvHLSColorSpaceAdjust(nullptr, in.get(), out.get(), settings[0], settings[1], settings[2], settings[3],
                                    settings[4]),
              1);
     for (int p = 0; p < 3; ++p)
-        QVERIFY2(std::abs(out.value(p, 2, 1) - expected[p]) < tolerance,
-                 qPrintable(QString("channel %1: %2").arg(p).arg(out.value(p, 2, 1))));
+        QVERIFY2(std::abs(out.at(p, 2, 1) - expected[p]) < tolerance,
+                 qPrintable(QString("channel %1: %2").arg(p).arg(out.at(p, 2, 1))));
 }
 
 QTEST_APPLESS_MAIN(TestTone)

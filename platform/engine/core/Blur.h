@@ -1,0 +1,28 @@
+#ifndef HV_ENGINE_BLUR_H
+#define HV_ENGINE_BLUR_H
+
+#include "FloatPlane.h"
+
+namespace hvengine {
+
+class Progress;
+
+// Blurs in place with a box of the given radii (fractional radii weigh the outermost sample by the
+// fraction, so the result changes smoothly with the radius). Edges are extended. Running sums make
+// the cost independent of the radius. Runs on all cores, reporting in [from, to]; false when stopped.
+bool boxBlur(Progress &progress, FloatPlane &plane, float radiusX, float radiusY, double from, double to);
+
+// A Gaussian of the given standard deviations (in pixels), as three box passes of exactly its
+// variance; cost independent of sigma.
+bool gaussianBlur(Progress &progress, FloatPlane &plane, float sigmaX, float sigmaY, double from, double to);
+inline bool gaussianBlur(Progress &progress, FloatPlane &plane, float sigma, double from, double to)
+{
+    return gaussianBlur(progress, plane, sigma, sigma, from, to);
+}
+
+// The radius of a fractional box whose variance is `variance` (pixels squared).
+float boxRadiusForVariance(double variance);
+
+} // namespace hvengine
+
+#endif

@@ -1,0 +1,170 @@
+#include "BokehBlur.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "EngineStatus.h"
+#include "ImageRecord.h"
+#include "Progress.h"
+#include "Sampling.h"
+
+namespace hvengine {
+
+namespace {
+// Above this radius the blur runs on a reduced image: the cost stays that of this radius.
+constexpr float kMaxWorkRadius = 10.0f;
+// Weight levels of the opening: a level adds one run per row where the weight reaches it.
+constexpr int kLevels = 4;
+} // namespace
+
+BokehBlur::BokehBlur(const FloatPlane &shape, float radius)
+{
+    radius = std::max(0.0f, radius);
+    m_reduction = std::max(1.0, double(radius) / kMaxWorkRadius);
+    m_workRadius = int(std::lround(radius / m_reduction));
+    const int side = 2 * m_workRadius + 1;
+    FloatPlane kernel(side, side);
+    Progress quiet(nullptr);
+    resizePlane(quiet, shape, kernel, 0.0, 1.0);
+    const float peak = *std::max_element(kernel.data(), kernel.data() + side * side);
+    for (int ky = 0; ky < side; ++ky) {
+        const float *row = kernel.row(ky);
+        for (int level = 1; level <= kLevels; ++level) {
+            int start = -1;
+            for (int kx = 0; kx <= side; ++kx) {
+                const bool in = kx < side && peak > 0.0f && std::lround(row[kx] / peak * kLevels) >= level;
+                if (in && start < 0)
+                    start = kx;
+                if (!in && start >= 0) {
+                    // Mirrored, so a point of light takes the opening's shape, not its reflection.
+                    m_runs.push_back({m_workRadius - ky, m_workRadius - (kx - 1), m_workRadius - start});
+                    m_weight += kx - start;
+                    start = -1;
+                }
+            }
+        }
+    }
+    if (m_weight == 0) {
+        // An opening too thin to survive at this size still lets the centre through.
+        m_runs.push_back({0, 0, 0});
+        m_weight = 1;
+    }
+}
+
+bool BokehBlur::run(Progress &progress, const FloatPlane &in, FloatPlane &out, double from, double to) const
+{
+    if (m_reduction <= 1.0)
+        return convolve(progress, in, out, from, to);
+    FloatPlane small(std::max<int64_t>(1, int64_t(std::ceil(in.width() / m_reduction))),
+                     std::max<int64_t>(1, int64_t(std::ceil(in.height() / m_reduction))));
+    FloatPlane blurred;
+    const double step = (to - from) / 3.0;
+    if (!resizePlane(progress, in, small, from, from + step) ||
+        !convolve(progress, small, blurred, from + step, from + 2 * step))
+        return false;
+    out.resize(in.width(), in.height());
+    return resizePlane(progress, blurred, out, from + 2 * step, to);
+}
+
+bool BokehBlur::convolve(Progress &progress, const FloatPlane &in, FloatPlane &out, double from, double to) const
+{
+    const int64_t w = in.width();
+    const int64_t h = in.height();
+    const int r = m_workRadius;
+    // Running sums of each row, edges extended by r; the row's mean is taken out first so the
+    // sums stay small and keep float precision on long rows.
+    const int64_t pitch = w + 2 * r + 1;
+    std::vector<float> sums(size_t(pitch * h));
+    std::vector<float> means(static_cast<size_t>(h));
+    const double mid = from + (to - from) * 0.2;
+    bool ok = parallelFor(
+        progress, h,
+        [&](int64_t y0, int64_t y1) {
+            for (int64_t y = y0; y < y1; ++y) {
+                const float *src = in.row(y);
+                double total = 0.0;
+                for (int64_t x = 0; x < w; ++x)
+                    total += src[x];
+                const float mean = float(total / double(w));
+                means[size_t(y)] = mean;
+                float *s = &sums[size_t(y * pitch)];
+                float acc = 0.0f;
+                s[0] = 0.0f;
+                for (int64_t i = 0; i < pitch - 1; ++i) {
+                    acc += src[std::clamp<int64_t>(i - r, 0, w - 1)] - mean;
+                    s[i + 1] = acc;
+                }
+            }
+        },
+        from, mid);
+    if (!ok)
+        return false;
+    out.resize(w, h);
+    const float norm = 1.0f / float(m_weight);
+    return parallelFor(
+        progress, h,
+        [&](int64_t y0, int64_t y1) {
+            for (int64_t y = y0; y < y1; ++y) {
+                float *dst = out.row(y);
+                std::fill(dst, dst + w, 0.0f);
+                double level = 0.0;
+                for (const Run &run : m_runs) {
+                    const int64_t sy = std::clamp<int64_t>(y + run.dy, 0, h - 1);
+                    const float *hi = &sums[size_t(sy * pitch + run.b + 1 + r)];
+                    const float *lo = &sums[size_t(sy * pitch + run.a + r)];
+                    for (int64_t x = 0; x < w; ++x)
+                        dst[x] += hi[x] - lo[x];
+                    level += double(means[size_t(sy)]) * (run.b - run.a + 1);
+                }
+                const float base = float(level);
+                for (int64_t x = 0; x < w; ++x)
+                    dst[x] = (dst[x] + base) * norm;
+            }
+        },
+        mid, to);
+}
+
+float bokehRadius(const RegionGeometry &geometry, float amount)
+{
+    return float(amount * 0.05 * geometry.recordDiagonal());
+}
+
+bool boostHighlights(Progress &progress, std::vector<FloatPlane> &channels, float boost, float threshold,
+                     double from, double to)
+{
+    if (boost <= 0.0f || channels.size() != 3)
+        return progress.report(to);
+    const float t = std::min(threshold, 0.999f);
+    return parallelFor(
+        progress, channels[0].height(),
+        [&](int64_t y0, int64_t y1) {
+            for (int64_t y = y0; y < y1; ++y) {
+                float *r = channels[0].row(y);
+                float *g = channels[1].row(y);
+                float *b = channels[2].row(y);
+                for (int64_t x = 0; x < channels[0].width(); ++x) {
+                    const float lum = 0.299f * r[x] + 0.587f * g[x] + 0.114f * b[x];
+                    const float s = std::clamp((lum - t) / (1.0f - t), 0.0f, 1.0f);
+                    const float gain = 1.0f + 4.0f * boost * s * s * (3.0f - 2.0f * s);
+                    r[x] *= gain;
+                    g[x] *= gain;
+                    b[x] *= gain;
+                }
+            }
+        },
+        from, to);
+}
+
+int32_t apertureFor(const HVPImage *aperture, int channel, FloatPlane &shape)
+{
+    const int32_t code = checkInput(aperture, "aperture");
+    if (code != Ok)
+        return code;
+    Progress quiet(nullptr);
+    loadPlane(quiet, aperture, planeCount(aperture->type) == 3 ? channel : 0, shape, 0.0, 1.0);
+    if (*std::max_element(shape.data(), shape.data() + shape.width() * shape.height()) <= 0.0f)
+        return fail(BadArgument, "aperture: the opening is empty");
+    return Ok;
+}
+
+} // namespace hvengine

@@ -1,0 +1,59 @@
+#ifndef HV_ENGINE_BOKEH_BLUR_H
+#define HV_ENGINE_BOKEH_BLUR_H
+
+#include <cstdint>
+#include <vector>
+
+#include "FloatPlane.h"
+#include "Geometry.h"
+#include "HVPImage.h"
+
+namespace hvengine {
+
+class Progress;
+
+// A blur through a lens opening of any shape. The opening, at the blur's size, becomes a few
+// horizontal runs of equal weight per row; each run costs two reads of a row's running sums. Large
+// blurs run on a proportionally reduced image, so the cost never grows with the blur's size.
+class BokehBlur
+{
+public:
+    // `shape`: the opening's weights (any scale); `radius`: the blur radius in this record's pixels.
+    BokehBlur(const FloatPlane &shape, float radius);
+
+    // Blurs `in` into `out` (resized like `in`). Reports in [from, to]; false when stopped.
+    bool run(Progress &progress, const FloatPlane &in, FloatPlane &out, double from, double to) const;
+
+    // The opening's radius on the (possibly reduced) image the runs work on, and the reduction.
+    int workRadius() const { return m_workRadius; }
+    double reduction() const { return m_reduction; }
+
+private:
+    struct Run {
+        int dy;
+        int a; // first dx covered
+        int b; // last dx covered
+    };
+    bool convolve(Progress &progress, const FloatPlane &in, FloatPlane &out, double from, double to) const;
+
+    std::vector<Run> m_runs;
+    int64_t m_weight = 0; // sum of the run lengths
+    int m_workRadius = 0;
+    double m_reduction = 1.0;
+};
+
+// The blur radius in record pixels for a blur amount (0..1 of a twentieth of the whole image's
+// diagonal), so previews of reduced regions match the full-size result.
+float bokehRadius(const RegionGeometry &geometry, float amount);
+
+// Multiplies each channel plane by the gain that makes highlights above `threshold` (luminance
+// 0..1) stand out in the blur, as bright lights do through a real lens. `boost` 0 changes nothing.
+bool boostHighlights(Progress &progress, std::vector<FloatPlane> &channels, float boost, float threshold,
+                     double from, double to);
+
+// The opening of an aperture record for colour channel `channel`, as weights.
+int32_t apertureFor(const HVPImage *aperture, int channel, FloatPlane &shape);
+
+} // namespace hvengine
+
+#endif

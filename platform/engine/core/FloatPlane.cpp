@@ -1,0 +1,61 @@
+#include "FloatPlane.h"
+
+#include "Progress.h"
+#include "Samples.h"
+
+namespace hvengine {
+
+void FloatPlane::resize(int64_t width, int64_t height)
+{
+    m_width = width;
+    m_height = height;
+    m_data.resize(size_t(width * height));
+}
+
+void FloatPlane::swap(FloatPlane &other) noexcept
+{
+    std::swap(m_width, other.m_width);
+    std::swap(m_height, other.m_height);
+    m_data.swap(other.m_data);
+}
+
+bool loadPlane(Progress &progress, const HVPImage *image, int plane, FloatPlane &out, double from, double to)
+{
+    out.resize(image->width, image->height);
+    return withSamples(image, [&](auto tag) {
+        using T = decltype(tag);
+        const float scale = 1.0f / sampleMax<T>();
+        return parallelFor(
+            progress, image->height,
+            [&](int64_t y0, int64_t y1) {
+                for (int64_t y = y0; y < y1; ++y) {
+                    const T *src = rowOf<T>(image, plane, y);
+                    float *dst = out.row(y);
+                    for (int64_t x = 0; x < out.width(); ++x)
+                        dst[x] = src[x] * scale;
+                }
+            },
+            from, to);
+    });
+}
+
+bool storePlane(Progress &progress, const FloatPlane &in, HVPImage *image, int plane, double from, double to)
+{
+    return withSamples(image, [&](auto tag) {
+        using T = decltype(tag);
+        const float scale = sampleMax<T>();
+        return parallelFor(
+            progress, in.height(),
+            [&](int64_t y0, int64_t y1) {
+                for (int64_t y = y0; y < y1; ++y) {
+                    const float *src = in.row(y);
+                    T *dst = rowOf<T>(image, plane, y);
+                    for (int64_t x = 0; x < in.width(); ++x)
+                        dst[x] = toSample<T>(src[x] * scale);
+                }
+            },
+            from, to);
+    });
+}
+
+} // namespace hvengine

@@ -1,0 +1,90 @@
+#ifndef HV_ENGINE_SAMPLING_H
+#define HV_ENGINE_SAMPLING_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "FloatPlane.h"
+#include "ImageRecord.h"
+#include "Progress.h"
+#include "Samples.h"
+
+namespace hvengine {
+
+// Where a bilinear sample at (x, y) reads: pixel centres are at whole coordinates, positions
+// outside the image take the nearest edge pixel.
+struct BilinearTap {
+    int64_t x0, x1, y0, y1;
+    float fx, fy;
+};
+
+inline BilinearTap bilinearTap(float x, float y, int64_t width, int64_t height)
+{
+    const float cx = std::clamp(x, 0.0f, float(width - 1));
+    const float cy = std::clamp(y, 0.0f, float(height - 1));
+    BilinearTap t;
+    t.x0 = int64_t(cx);
+    t.y0 = int64_t(cy);
+    t.x1 = std::min(t.x0 + 1, width - 1);
+    t.y1 = std::min(t.y0 + 1, height - 1);
+    t.fx = cx - float(t.x0);
+    t.fy = cy - float(t.y0);
+    return t;
+}
+
+template <typename T>
+inline float sampleRows(const T *r0, const T *r1, const BilinearTap &t)
+{
+    const float top = float(r0[t.x0]) + t.fx * (float(r0[t.x1]) - float(r0[t.x0]));
+    const float bottom = float(r1[t.x0]) + t.fx * (float(r1[t.x1]) - float(r1[t.x0]));
+    return top + t.fy * (bottom - top);
+}
+
+// On the plane's own scale (0..1).
+inline float sample(const FloatPlane &plane, const BilinearTap &t)
+{
+    return sampleRows(plane.row(t.y0), plane.row(t.y1), t);
+}
+
+// On the record's sample scale.
+template <typename T>
+inline float sample(const HVPImage *image, int plane, const BilinearTap &t)
+{
+    return sampleRows(rowOf<T>(image, plane, t.y0), rowOf<T>(image, plane, t.y1), t);
+}
+
+// Resizes `source` into `target` (already sized): shrinking averages each target pixel's
+// footprint, enlarging interpolates bilinearly. Reports in [from, to]; false when stopped.
+bool resizePlane(Progress &progress, const FloatPlane &source, FloatPlane &target, double from, double to);
+
+// Fills every plane of `output` (sized like `input`, same layout) by reading `input` at the
+// position sourceOf(x, y) gives for output pixel (x, y), in the input's pixel coordinates.
+// sourceOf must be safe to call from several threads at once.
+template <typename F>
+bool remap(Progress &progress, const HVPImage *input, HVPImage *output, F sourceOf, double from, double to)
+{
+    const int planes = planeCount(input->type);
+    const int64_t w = input->width;
+    const int64_t h = input->height;
+    return withSamples(input, [&](auto tag) {
+        using T = decltype(tag);
+        return parallelFor(
+            progress, h,
+            [&](int64_t y0, int64_t y1) {
+                for (int64_t y = y0; y < y1; ++y)
+                    for (int64_t x = 0; x < w; ++x) {
+                        float sx, sy;
+                        sourceOf(x, y, sx, sy);
+                        const BilinearTap t = bilinearTap(sx, sy, w, h);
+                        for (int p = 0; p < planes; ++p)
+                            rowOf<T>(output, p, y)[x] = toSample<T>(sample<T>(input, p, t));
+                    }
+            },
+            from, to);
+    });
+}
+
+} // namespace hvengine
+
+#endif
