@@ -62,6 +62,16 @@ void TestImage::fill(float value)
     fill([value](int, int, int) { return value; });
 }
 
+void TestImage::placeIn(TestImage &whole, int decimation, int left, int top)
+{
+    m_image.parent = whole.get();
+    m_image.decimation = decimation;
+    m_image.roiX = uint32_t(left);
+    m_image.roiY = uint32_t(top);
+    m_image.roiWidth = m_image.width * uint32_t(decimation);
+    m_image.roiHeight = m_image.height * uint32_t(decimation);
+}
+
 double TestImage::mean(int plane) const
 {
     double sum = 0.0;

@@ -27,6 +27,9 @@ public:
     void set(int plane, int x, int y, float value);
     void fill(const std::function<float(int plane, int x, int y)> &value);
     void fill(float value);
+    // Makes this record a reduced region of `whole`: its pixels start at (left, top) of the whole
+    // image and each stands for decimation x decimation whole-image pixels. Pixels are not copied.
+    void placeIn(TestImage &whole, int decimation, int left, int top);
     double mean(int plane) const;
     // Mean absolute difference between neighbouring pixels: how much fine detail there is.
     double detail(int plane) const;
