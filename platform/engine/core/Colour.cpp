@@ -1,5 +1,7 @@
 #include "Colour.h"
 
+#include "Select.h"
+
 namespace hvengine {
 
 float srgbToLinear(float v)
@@ -52,6 +54,20 @@ Rgb blackBody(double kelvin)
 }
 
 } // namespace
+
+void saturateRow(float *__restrict r, float *__restrict g, float *__restrict b, uint32_t n, float factor, float boost)
+{
+    for (uint32_t x = 0; x < n; ++x) {
+        const float y = kLumaR * r[x] + kLumaG * g[x] + kLumaB * b[x];
+        const float hi = maxOf(maxOf(r[x], g[x]), b[x]);
+        const float lo = minOf(minOf(r[x], g[x]), b[x]);
+        const float muted = maxOf(1.0f - (hi - lo), 0.0f);
+        const float k = factor * maxOf(1.0f + boost * muted, 0.0f);
+        r[x] = y + (r[x] - y) * k;
+        g[x] = y + (g[x] - y) * k;
+        b[x] = y + (b[x] - y) * k;
+    }
+}
 
 Rgb luminanceNeutral(const Rgb &gains)
 {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 
 namespace hvengine {
 
@@ -122,6 +123,10 @@ float linearToSrgb(float v);
 // Per-channel gains in linear light that turn a daylight-neutral scene into one lit by a
 // black body of `kelvin`: below 6500 K warmer, above cooler. Scaled to keep luminance.
 Rgb temperatureGains(double kelvin);
+
+// Scales each pixel's difference from its grey along a row: by `factor` (0 grey, 1 unchanged), and
+// by up to `boost` more (or less, when negative) where the colour is muted.
+void saturateRow(float *r, float *g, float *b, uint32_t n, float factor, float boost);
 
 // Gains scaled so that a grey keeps its luminance.
 Rgb luminanceNeutral(const Rgb &gains);

@@ -17,7 +17,6 @@
 #include "EffectOutput.h"
 #include "EngineStatus.h"
 #include "RowLoop.h"
-#include "Select.h"
 #include "ToneCurve.h"
 #include "hviglint10.h"
 
@@ -37,22 +36,6 @@ Rgb colourGains(float tint, float castMagnitude, float castColor)
     for (int c = 0; c < 3; ++c)
         gains[c] *= 1.0f + m * (cast[c] - castLuma);
     return luminanceNeutral(gains);
-}
-
-// Scales each pixel's difference from its grey: by `factor`, and by up to `boost` more where the
-// colour is muted.
-void saturate(float *__restrict r, float *__restrict g, float *__restrict b, uint32_t n, float factor, float boost)
-{
-    for (uint32_t x = 0; x < n; ++x) {
-        const float y = kLumaR * r[x] + kLumaG * g[x] + kLumaB * b[x];
-        const float hi = maxOf(maxOf(r[x], g[x]), b[x]);
-        const float lo = minOf(minOf(r[x], g[x]), b[x]);
-        const float muted = maxOf(1.0f - (hi - lo), 0.0f);
-        const float k = factor * maxOf(1.0f + boost * muted, 0.0f);
-        r[x] = y + (r[x] - y) * k;
-        g[x] = y + (g[x] - y) * k;
-        b[x] = y + (b[x] - y) * k;
-    }
 }
 
 } // namespace
@@ -83,7 +66,7 @@ extern "C" int32_t hvAdjustment(HVEngineProgress *progress, const HVPImage *inpu
                 return;
             float *const rgb[3] = {s.row(0), s.row(1), s.row(2)};
             loadRgbRow(out.get(), y, rgb);
-            saturate(rgb[0], rgb[1], rgb[2], input->width, factor, boost);
+            saturateRow(rgb[0], rgb[1], rgb[2], input->width, factor, boost);
             storeRgbRow(out.get(), y, rgb);
         });
         return out.finish(done);

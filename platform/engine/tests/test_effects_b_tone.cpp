@@ -73,6 +73,10 @@ private slots:
     void colorFilteringRejectsBadArguments();
     void hlsAdjustSelectsByHue_data();
     void hlsAdjustSelectsByHue();
+    void adaptiveExposureNeutralSettings();
+    void adaptiveExposureEvensOutRegions();
+    void adaptiveExposureGlobalToneAndColour();
+    void adaptiveExposurePreviewMatches();
 };
 
 void TestTone::temperatureWarmsAndCools_data()
@@ -387,6 +391,74 @@ void TestTone::hlsAdjustSelectsByHue()
     for (int p = 0; p < 3; ++p)
         QVERIFY2(std::abs(out.at(p, 2, 1) - expected[p]) < tolerance,
                  qPrintable(QString("channel %1: %2").arg(p).arg(out.at(p, 2, 1))));
+}
+
+namespace {
+
+// Dark on the left, bright on the right, with a little texture.
+void fillHalves(TestImage &image, int left = 0, int decimation = 1, int wholeWidth = 0)
+{
+    const int split = (wholeWidth ? wholeWidth : image.width()) / 2;
+    image.fill([=](int p, int x, int y) {
+        const int wx = left + x * decimation;
+        return (wx < split ? 0.1f : 0.85f) + 0.02f * float((wx / 4 + y + p) % 3);
+    });
+}
+
+} // namespace
+
+void TestTone::adaptiveExposureNeutralSettings()
+{
+    TestImage in(HVP_LAYOUT_RGB8, 40, 30), out;
+    fillCard(in);
+    QCOMPARE(hvAdaptiveExposure(nullptr, in.get(), out.get(), 0, 20, 0, 0, 0, 0, 0), 1);
+    QVERIFY(out.maxDifference(in) <= 1.01 / 255);
+}
+
+void TestTone::adaptiveExposureEvensOutRegions()
+{
+    TestImage in(HVP_LAYOUT_RGB16, 200, 100), out;
+    fillHalves(in);
+    QCOMPARE(hvAdaptiveExposure(nullptr, in.get(), out.get(), 1.0f, 20, 0, 0, 0, 0, 0), 1);
+    // Deep inside each half the exposure moved towards the middle, by up to two stops.
+    QVERIFY2(out.at(1, 20, 50) > 2.0f * in.at(1, 20, 50), qPrintable(QString::number(out.at(1, 20, 50))));
+    QVERIFY2(out.at(1, 180, 50) < 0.7f * in.at(1, 180, 50), qPrintable(QString::number(out.at(1, 180, 50))));
+    // Half strength moves them less.
+    TestImage half;
+    QCOMPARE(hvAdaptiveExposure(nullptr, in.get(), half.get(), 0.5f, 20, 0, 0, 0, 0, 0), 1);
+    QVERIFY(half.at(1, 20, 50) > in.at(1, 20, 50) && half.at(1, 20, 50) < out.at(1, 20, 50));
+    // Colours keep their hue: channels scale together.
+    TestImage colour(HVP_LAYOUT_RGB16, 60, 60), colourOut;
+    colour.fill([](int p, int, int) { return 0.05f * (p + 1); });
+    QCOMPARE(hvAdaptiveExposure(nullptr, colour.get(), colourOut.get(), 1.0f, 20, 0, 0, 0, 0, 0), 1);
+    QVERIFY(std::fabs(colourOut.at(2, 30, 30) / colourOut.at(0, 30, 30) - 3.0f) < 0.05f);
+}
+
+void TestTone::adaptiveExposureGlobalToneAndColour()
+{
+    TestImage in(HVP_LAYOUT_RGB8, 30, 20), brighter, grey;
+    in.fill([](int p, int, int) { return 0.3f + 0.1f * p; });
+    QCOMPARE(hvAdaptiveExposure(nullptr, in.get(), brighter.get(), 0, 20, 0, 0.5f, 0, 0, 0), 1);
+    QVERIFY(brighter.at(0, 5, 5) > in.at(0, 5, 5) + 0.05f);
+    QCOMPARE(hvAdaptiveExposure(nullptr, in.get(), grey.get(), 0, 20, 0, 0, 0, 0, -1.0f), 1);
+    QVERIFY(std::fabs(grey.at(0, 5, 5) - grey.at(2, 5, 5)) < 0.005f);
+}
+
+void TestTone::adaptiveExposurePreviewMatches()
+{
+    TestImage whole(HVP_LAYOUT_RGB8, 240, 120), region(HVP_LAYOUT_RGB8, 120, 60), full, preview;
+    fillHalves(whole);
+    fillHalves(region, 0, 2, 240);
+    region.placeIn(whole, 2, 0, 0);
+    QCOMPARE(hvAdaptiveExposure(nullptr, whole.get(), full.get(), 1.0f, 10, 0, 0, 0, 0, 0), 1);
+    QCOMPARE(hvAdaptiveExposure(nullptr, region.get(), preview.get(), 1.0f, 10, 0, 0, 0, 0, 0), 1);
+    double worst = 0;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 120; ++x)
+            worst = std::max(worst, double(std::fabs(preview.at(1, x, y) / std::max(region.at(1, x, y), 0.01f) -
+                                                     full.at(1, 2 * x, 2 * y) / std::max(whole.at(1, 2 * x, 2 * y), 0.01f))));
+    // The gain each pixel got agrees (a blur of the wrong size gives differences near 1).
+    QVERIFY2(worst < 0.15, qPrintable(QString::number(worst)));
 }
 
 QTEST_APPLESS_MAIN(TestTone)
