@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Configures once and builds incrementally into build/ (or $HV_BUILD_DIR).
+# Installs missing packages, configures once and builds incrementally into build/ (or
+# $HV_BUILD_DIR). Extra arguments go to `cmake --build`, e.g. `--target hvglinteffects_x64`.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${HV_BUILD_DIR:-$top/build}
 "$top/scripts/deps.sh"
 if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE="${HV_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
+  launcher=()
+  command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE="${HV_BUILD_TYPE:-RelWithDebInfo}" "${launcher[@]}" >/dev/null
 fi
-cmake --build "$build" -j "$(nproc)" -- --no-print-directory "$@"
+cmake --build "$build" -j "$(nproc)" "$@"

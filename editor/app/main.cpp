@@ -1,0 +1,6 @@
+#include "HvEditorMain.h"
+
+int main(int argc, char **argv)
+{
+    return HvEditorMain::run(argc, argv);
+}
