@@ -190,6 +190,71 @@ void BM_HLSColorSpaceAdjust(benchmark::State &state)
     });
 }
 
+HVPImage *vignetteMask()
+{
+    static Record image;
+    static bool made = false;
+    if (!made) {
+        hvVignetteMaskGen(nullptr, mask(), image.get(), 0, 0.5f, 0.4f, 0.1f);
+        made = true;
+    }
+    return image.get();
+}
+
+void BM_VignetteMaskGen(benchmark::State &state)
+{
+    runEffect(state, [](HVPImage *out) { return hvVignetteMaskGen(nullptr, mask(), out, 0, 0.5f, 0.4f, 0.1f); });
+}
+
+void BM_Vignette(benchmark::State &state)
+{
+    vignetteMask();
+    runEffect(state, [](HVPImage *out) { return hvVignette(nullptr, photo(), vignetteMask(), out, 0.8f); });
+}
+
+void BM_AddGrain(benchmark::State &state)
+{
+    const int type = int(state.range(0));
+    runEffect(state, [type](HVPImage *out) { return hvAddGrain(nullptr, photo(), out, type, 0.5f, 0.3f); });
+}
+
+void BM_AlphaBlend(benchmark::State &state)
+{
+    runEffect(state, [](HVPImage *out) { return hvAlphaBlend(nullptr, photo(), photo16(), mask(), out, 3); });
+}
+
+void BM_AlphaBlendC(benchmark::State &state)
+{
+    const uint16_t colour[3] = {60000, 30000, 10000};
+    runEffect(state, [&](HVPImage *out) { return hvAlphaBlendC(nullptr, photo(), colour, mask(), out, 0); });
+}
+
+void BM_ArOp(benchmark::State &state)
+{
+    runEffect(state, [](HVPImage *out) { return hvArOp(nullptr, photo(), photo16(), out, 1); });
+}
+
+void BM_MaskAdjust(benchmark::State &state)
+{
+    const float feather = float(state.range(0)) / 100.0f;
+    runEffect(state, [feather](HVPImage *out) { return hvMaskAdjust(nullptr, mask(), out, 0.3f, 0.5f, feather, 1.2f, 5, 10, 240); });
+}
+
+void BM_NaturalMaskGen(benchmark::State &state)
+{
+    const int type = int(state.range(0));
+    runEffect(state, [type](HVPImage *out) {
+        return hvNaturalMaskGen(nullptr, mask(), out, type, 2000, 3000, 0.1f, 20, 0.5f, 0.4f, false);
+    });
+}
+
+void BM_AdaptiveExposure(benchmark::State &state)
+{
+    runEffect(state, [](HVPImage *out) {
+        return hvAdaptiveExposure(nullptr, photo(), out, 0.7f, 20, 0.2f, 0.1f, 0.1f, 0.1f, 0.2f);
+    });
+}
+
 } // namespace
 
 #define HV_BENCH(name) BENCHMARK(name)->Unit(benchmark::kMillisecond)->UseRealTime()
@@ -202,5 +267,14 @@ HV_BENCH(BM_AdjustmentSaturation);
 HV_BENCH(BM_ColorFiltering);
 HV_BENCH(BM_ColorFilteringMasked);
 HV_BENCH(BM_HLSColorSpaceAdjust);
+HV_BENCH(BM_VignetteMaskGen);
+HV_BENCH(BM_Vignette);
+HV_BENCH(BM_AddGrain)->Arg(0)->Arg(1);
+HV_BENCH(BM_AlphaBlend);
+HV_BENCH(BM_AlphaBlendC);
+HV_BENCH(BM_ArOp);
+HV_BENCH(BM_MaskAdjust)->Arg(0)->Arg(50);
+HV_BENCH(BM_NaturalMaskGen)->Arg(0)->Arg(1);
+HV_BENCH(BM_AdaptiveExposure);
 
 BENCHMARK_MAIN();

@@ -11,11 +11,10 @@
 #include <cmath>
 #include <vector>
 
-#include "Blur.h"
+#include "CoarseField.h"
 #include "Colour.h"
 #include "EffectOutput.h"
 #include "EngineStatus.h"
-#include "FloatPlane.h"
 #include "Geometry.h"
 #include "Parameters.h"
 #include "RowLoop.h"
@@ -29,38 +28,7 @@ namespace {
 // The exposure every region is drawn towards, and the most it may move (two stops each way).
 constexpr float kMiddle = 0.45f;
 constexpr float kMaxGain = 4.0f;
-// The local light is smooth, so it is worked out on a grid this many times coarser than its blur.
-constexpr double kGridPerSigma = 0.25;
 constexpr int kToneSteps = 4096;
-
-// One grid cell's span in record pixels: [first, last) for cell i of size `cell`.
-struct Span {
-    int64_t first;
-    int64_t last;
-};
-
-Span cellSpan(int64_t i, int64_t cell, int64_t length)
-{
-    return {i * cell, std::min(length, (i + 1) * cell)};
-}
-
-// Where record pixel x falls between grid cells: the left cell and the share of the right one.
-struct GridTap {
-    int64_t left;
-    int64_t right;
-    float share;
-};
-
-std::vector<GridTap> gridTaps(int64_t length, int64_t cell, int64_t cells)
-{
-    std::vector<GridTap> taps(static_cast<size_t>(length));
-    for (int64_t x = 0; x < length; ++x) {
-        const double g = std::clamp((double(x) + 0.5) / double(cell) - 0.5, 0.0, double(cells - 1));
-        const int64_t left = int64_t(g);
-        taps[size_t(x)] = {left, std::min(left + 1, cells - 1), float(g - double(left))};
-    }
-    return taps;
-}
 
 // A float table of the tone curve, read with linear interpolation.
 class ToneTable
@@ -108,68 +76,40 @@ extern "C" int32_t hvAdaptiveExposure(HVEngineProgress *progress, const HVPImage
         Progress p(progress);
         const int64_t width = input->width;
         const int64_t height = input->height;
-        const int64_t cell = std::max<int64_t>(1, int64_t(sigma * kGridPerSigma));
-        const int64_t cellsX = (width + cell - 1) / cell;
-        const int64_t cellsY = (height + cell - 1) / cell;
 
-        // The log of each grid cell's mean luminance, blurred: the local light, turned into a gain.
-        FloatPlane light(cellsX, cellsY);
+        // The log of the local mean luminance, blurred and turned into a gain.
+        CoarseField light(width, height, sigma);
         if (strength > 0.0f) {
-            const bool gathered = parallelFor(
-                p, cellsY,
-                [&](int64_t j0, int64_t j1) {
-                    RowScratch s(uint32_t(width), 3);
-                    float *const rgb[3] = {s.row(0), s.row(1), s.row(2)};
-                    for (int64_t j = j0; j < j1; ++j) {
-                        float *cells = light.row(j);
-                        std::fill(cells, cells + cellsX, 0.0f);
-                        const Span rows = cellSpan(j, cell, height);
-                        for (int64_t y = rows.first; y < rows.last; ++y) {
-                            loadRgbRow(input, y, rgb);
-                            for (int64_t i = 0; i < cellsX; ++i) {
-                                const Span cols = cellSpan(i, cell, width);
-                                float sum = 0.0f;
-                                for (int64_t x = cols.first; x < cols.last; ++x)
-                                    sum += luminance(rgb[0][x], rgb[1][x], rgb[2][x]);
-                                cells[i] += sum;
-                            }
-                        }
-                        for (int64_t i = 0; i < cellsX; ++i) {
-                            const Span cols = cellSpan(i, cell, width);
-                            cells[i] = std::log(cells[i] / float((rows.last - rows.first) * (cols.last - cols.first)) + 1e-3f);
-                        }
-                    }
+            const bool gathered = light.gather(
+                p, 4,
+                [&](int64_t y, RowScratch &s) {
+                    float *const rgb[3] = {s.row(1), s.row(2), s.row(3)};
+                    loadRgbRow(input, y, rgb);
+                    float *row = s.row(0);
+                    for (int64_t x = 0; x < width; ++x)
+                        row[x] = luminance(rgb[0][x], rgb[1][x], rgb[2][x]);
                 },
                 0.0, 0.4);
-            if (!gathered || !gaussianBlur(p, light, float(sigma / double(cell)), 0.4, 0.5))
+            FloatPlane &grid = light.grid();
+            for (int64_t i = 0; i < grid.width() * grid.height(); ++i)
+                grid.data()[i] = std::log(grid.data()[i] + 1e-3f);
+            if (!gathered || !light.blur(p, 0.4, 0.5))
                 return out.finish(false);
             const float target = std::log(kMiddle);
-            for (int64_t j = 0; j < cellsY; ++j)
-                for (int64_t i = 0; i < cellsX; ++i) {
-                    float &g = light.row(j)[i];
-                    g = std::clamp(std::exp(strength * (target - g)), 1.0f / kMaxGain, kMaxGain);
-                }
+            for (int64_t i = 0; i < grid.width() * grid.height(); ++i)
+                grid.data()[i] = std::clamp(std::exp(strength * (target - grid.data()[i])), 1.0f / kMaxGain, kMaxGain);
         } else {
-            std::fill(light.data(), light.data() + cellsX * cellsY, 1.0f);
+            FloatPlane &grid = light.grid();
+            std::fill(grid.data(), grid.data() + grid.width() * grid.height(), 1.0f);
         }
 
-        const std::vector<GridTap> across = gridTaps(width, cell, cellsX);
-        const std::vector<GridTap> down = gridTaps(height, cell, cellsY);
         const bool done = forEachRow(
             p, uint32_t(width), height, 4,
             [&](int64_t y, RowScratch &s) {
                 float *const rgb[3] = {s.row(0), s.row(1), s.row(2)};
                 float *gain = s.row(3);
                 loadRgbRow(input, y, rgb);
-                const GridTap &v = down[size_t(y)];
-                const float *upper = light.row(v.left);
-                const float *lower = light.row(v.right);
-                for (int64_t x = 0; x < width; ++x) {
-                    const GridTap &h = across[size_t(x)];
-                    const float top = upper[h.left] + h.share * (upper[h.right] - upper[h.left]);
-                    const float bottom = lower[h.left] + h.share * (lower[h.right] - lower[h.left]);
-                    gain[x] = top + v.share * (bottom - top);
-                }
+                light.row(y, gain);
                 for (int c = 0; c < 3; ++c) {
                     for (int64_t x = 0; x < width; ++x)
                         rgb[c][x] *= gain[x];

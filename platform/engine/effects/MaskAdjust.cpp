@@ -8,11 +8,11 @@
 // Out-of-range values are clamped. The result is a mask in the precision of the input mask.
 
 #include <algorithm>
+#include <cstdint>
 
-#include "Blur.h"
+#include "CoarseField.h"
 #include "EffectOutput.h"
 #include "EngineStatus.h"
-#include "FloatPlane.h"
 #include "Geometry.h"
 #include "Parameters.h"
 #include "RowLoop.h"
@@ -84,21 +84,20 @@ extern "C" int32_t hvMaskAdjust(HVEngineProgress *progress, const HVPImage *mask
         Progress p(progress);
         const uint32_t width = mask->width;
         // A feathered mask is blurred whole first; otherwise each row goes straight through.
-        FloatPlane blurred;
-        if (sigma > 0.0f) {
-            blurred.resize(width, mask->height);
-            const bool loaded = forEachRow(
-                p, width, mask->height, 1,
-                [&](int64_t y, RowScratch &s) { loadMaskRow(mask, y, blurred.row(y), s.row(0)); }, 0.0, 0.2);
-            if (!loaded || !gaussianBlur(p, blurred, sigma, 0.2, 0.7))
+        const bool feathered = sigma > 0.0f;
+        CoarseField blurred(feathered ? width : 1, feathered ? mask->height : 1, sigma);
+        if (feathered) {
+            const bool gathered = blurred.gather(
+                p, 2, [&](int64_t y, RowScratch &s) { loadMaskRow(mask, y, s.row(0), s.row(1)); }, 0.0, 0.4);
+            if (!gathered || !blurred.blur(p, 0.4, 0.6))
                 return out.finish(false);
         }
         const bool done = forEachRow(
             p, width, mask->height, 3,
             [&](int64_t y, RowScratch &s) {
                 float *row = s.row(0);
-                if (sigma > 0.0f)
-                    std::copy(blurred.row(y), blurred.row(y) + width, row);
+                if (feathered)
+                    blurred.row(y, row);
                 else
                     loadMaskRow(mask, y, row, s.row(1));
                 if (strength != 0.0f) {
@@ -108,7 +107,7 @@ extern "C" int32_t hvMaskAdjust(HVEngineProgress *progress, const HVPImage *mask
                 levels.apply(row, width);
                 storeRow(out.get(), 0, y, row);
             },
-            sigma > 0.0f ? 0.7 : 0.0, 1.0);
+            feathered ? 0.6 : 0.0, 1.0);
         return out.finish(done);
     });
 }
