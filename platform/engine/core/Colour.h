@@ -69,10 +69,10 @@ inline Hls4 rgbToHls(Float4 r, Float4 g, Float4 b)
     out.l = 0.5f * sum;
     const auto coloured = d > 1e-6f;
     // Denominators that are 0 only for greys, whose lanes are replaced below.
-    const Float4 dd = coloured ? d : Float4{} + 1.0f;
+    const Float4 inverse = 1.0f / (coloured ? d : Float4{} + 1.0f);
     const Float4 span = out.l > 0.5f ? 2.0f - sum : sum;
     out.s = coloured ? d / (coloured ? span : Float4{} + 1.0f) : Float4{};
-    const Float4 h = hi == r ? (g - b) / dd : hi == g ? 2.0f + (b - r) / dd : 4.0f + (r - g) / dd;
+    const Float4 h = hi == r ? (g - b) * inverse : hi == g ? 2.0f + (b - r) * inverse : 4.0f + (r - g) * inverse;
     const Float4 turns = h * (1.0f / 6.0f);
     out.h = coloured ? (turns < 0.0f ? turns + 1.0f : turns) : Float4{};
     return out;

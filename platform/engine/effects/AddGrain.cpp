@@ -62,19 +62,24 @@ public:
         const double lx0 = m_g.wholeX(0.0) / m_cell - 0.5;
         const double step = m_g.decimation / m_cell;
         const int64_t i0 = int64_t(std::floor(lx0));
-        const int64_t count = int64_t(std::floor(lx0 + step * (width - 1))) - i0 + 2;
-        // The lattice columns this row crosses, already mixed vertically.
+        // The lattice columns this row crosses, already mixed vertically; one spare for rounding.
+        const int64_t count = int64_t(std::floor(lx0 + step * (width - 1))) - i0 + 3;
         columns.resize(size_t(count));
         for (int64_t k = 0; k < count; ++k) {
             const float top = latticeNoise(i0 + k, j, seed);
             columns[size_t(k)] = top + fy * (latticeNoise(i0 + k, j + 1, seed) - top);
         }
+        // Relative to the first column, positions stay small enough for floats, and above -1, so
+        // truncation after adding 1 is the floor.
+        const float first = float(lx0 - double(i0));
+        const float stepF = float(step);
+        const float *column = columns.data();
         for (uint32_t x = 0; x < width; ++x) {
-            const double lx = lx0 + step * x;
-            const int64_t k = int64_t(std::floor(lx)) - i0;
-            const float fx = float(lx - double(k + i0));
-            const float left = columns[size_t(k)];
-            out[x] = m_amplitude * (left + fx * (columns[size_t(k) + 1] - left));
+            const float lx = first + stepF * float(x);
+            const int32_t k = int32_t(lx + 1.0f) - 1;
+            const float fx = lx - float(k);
+            const float left = column[k];
+            out[x] = m_amplitude * (left + fx * (column[k + 1] - left));
         }
     }
 

@@ -25,6 +25,8 @@ namespace {
 constexpr int kHueBins = 1024;
 // Saturation below which a colour counts as partly grey and is changed less.
 constexpr float kGreyZone = 0.1f;
+// A weight below which a pixel's change would not show in 16 bits.
+constexpr float kUntouched = 1e-5f;
 
 // Moves v (0..1) towards 1 for a positive gain, towards 0 for a negative one.
 Float4 push(Float4 v, Float4 gain)
@@ -77,6 +79,9 @@ extern "C" int32_t hvHLSColorSpaceAdjust(HVEngineProgress *progress, const HVPIm
                 for (int lane = 0; lane < 4; ++lane)
                     w[lane] = bell[int(c.h[lane] * kHueBins + 0.5f)];
                 w *= min4(c.s * (1.0f / kGreyZone), Float4{} + 1.0f);
+                // Most pixels are far from the chosen hue: they keep their colour as loaded.
+                if (w[0] < kUntouched && w[1] < kUntouched && w[2] < kUntouched && w[3] < kUntouched)
+                    continue;
                 c.l = push(c.l, w * lumGain);
                 c.s = push(c.s, w * satGain);
                 c.h += w * shift;
