@@ -44,7 +44,7 @@ private:
 
 // A photo-like pattern: smooth gradients with some texture, the same every run; separable, so
 // painting 24 megapixels stays quick.
-void paint(HVPImage *image)
+void paint(HVPImage *image, int phase = 0)
 {
     std::vector<double> across(image->width);
     std::vector<double> texture(image->width);
@@ -53,8 +53,8 @@ void paint(HVPImage *image)
         down[y] = std::cos(y * 0.003);
     for (int p = 0; p < planeCount(image->type); ++p) {
         for (uint32_t x = 0; x < image->width; ++x) {
-            across[x] = 0.3 * std::sin(x * 0.002 + p);
-            texture[x] = 0.1 * std::sin(x * 0.31 + p);
+            across[x] = 0.3 * std::sin(x * 0.002 + p + phase);
+            texture[x] = 0.1 * std::sin(x * 0.31 + p + phase);
         }
         for (uint32_t y = 0; y < image->height; ++y) {
             uint8_t *row = rowOf<uint8_t>(image, p, y);
@@ -76,6 +76,18 @@ HVPImage *photo()
     static bool painted = false;
     if (!painted) {
         paint(image.get());
+        painted = true;
+    }
+    return image.get();
+}
+
+// A second 8-bit photo for the two-image effects, with other content.
+HVPImage *photoB()
+{
+    static Record image(HVP_LAYOUT_RGB8, kWidth, kHeight);
+    static bool painted = false;
+    if (!painted) {
+        paint(image.get(), 2);
         painted = true;
     }
     return image.get();
@@ -107,6 +119,7 @@ HVPImage *mask()
 void paintInputs()
 {
     photo();
+    photoB();
     photo16();
     mask();
 }
@@ -220,7 +233,7 @@ void BM_AddGrain(benchmark::State &state)
 
 void BM_AlphaBlend(benchmark::State &state)
 {
-    runEffect(state, [](HVPImage *out) { return hvAlphaBlend(nullptr, photo(), photo16(), mask(), out, 3); });
+    runEffect(state, [](HVPImage *out) { return hvAlphaBlend(nullptr, photo(), photoB(), mask(), out, 3); });
 }
 
 void BM_AlphaBlendC(benchmark::State &state)
@@ -231,7 +244,7 @@ void BM_AlphaBlendC(benchmark::State &state)
 
 void BM_ArOp(benchmark::State &state)
 {
-    runEffect(state, [](HVPImage *out) { return hvArOp(nullptr, photo(), photo16(), out, 1); });
+    runEffect(state, [](HVPImage *out) { return hvArOp(nullptr, photo(), photoB(), out, 1); });
 }
 
 void BM_MaskAdjust(benchmark::State &state)

@@ -50,30 +50,44 @@ public:
         m_halfBand = 0.25 * w * shorter;
     }
 
-    void row(int64_t y, uint32_t n, float *out) const
+    // `scratch` is a second row for the elliptical shape.
+    void row(int64_t y, uint32_t n, float *out, float *scratch) const
     {
         // Image rows grow downwards; the shape's own axes: a along the line, b across it, upwards.
+        // Both change linearly along a row: a = a0 + x * da, b = b0 + x * db.
         const double dy = m_cy - m_g.wholeY(double(y));
-        for (uint32_t x = 0; x < n; ++x) {
-            const double dx = m_g.wholeX(double(x)) - m_cx;
-            const double a = dx * m_cos + dy * m_sin;
-            const double b = -dx * m_sin + dy * m_cos;
-            switch (m_type) {
-            case Graduated:
-                out[x] = float(-b);
-                break;
-            case Elliptical: {
-                // The ellipse's level r = 1 divided by the slope of r: the distance to the edge to
-                // first order, so the soft edge is equally wide all round.
-                const double ax = a / m_radiusX;
-                const double by = b / m_radiusY;
-                const double r = std::hypot(ax, by);
-                const double slope = std::hypot(ax / m_radiusX, by / m_radiusY);
-                out[x] = slope > 0.0 ? float((r - 1.0) * r / slope) : -float(std::min(m_radiusX, m_radiusY));
-                break;
+        const double dx0 = m_g.wholeX(0.0) - m_cx;
+        const float a0 = float(dx0 * m_cos + dy * m_sin);
+        const float b0 = float(-dx0 * m_sin + dy * m_cos);
+        const float da = float(m_g.decimation * m_cos);
+        const float db = float(-m_g.decimation * m_sin);
+        switch (m_type) {
+        case Graduated:
+            for (uint32_t x = 0; x < n; ++x)
+                out[x] = -(b0 + float(x) * db);
+            break;
+        case Elliptical: {
+            // The ellipse's level r = 1 divided by the slope of r: the distance to the edge to
+            // first order, so the soft edge is equally wide all round.
+            const float rx = float(m_radiusX);
+            const float ry = float(m_radiusY);
+            for (uint32_t x = 0; x < n; ++x) {
+                const float ax = (a0 + float(x) * da) / rx;
+                const float by = (b0 + float(x) * db) / ry;
+                out[x] = ax * ax + by * by;
+                scratch[x] = (ax * ax) / (rx * rx) + (by * by) / (ry * ry);
             }
-            default:
-                out[x] = float(std::fabs(b) - m_halfBand);
+            sqrtRow(out, n);
+            sqrtRow(scratch, n);
+            const float inside = -std::min(rx, ry);
+            for (uint32_t x = 0; x < n; ++x)
+                out[x] = scratch[x] > 0.0f ? (out[x] - 1.0f) * out[x] / scratch[x] : inside;
+            break;
+        }
+        default:
+            for (uint32_t x = 0; x < n; ++x) {
+                const float b = b0 + float(x) * db;
+                out[x] = maxOf(b, -b) - float(m_halfBand);
             }
         }
     }
@@ -114,9 +128,9 @@ extern "C" int32_t hvNaturalMaskGen(HVEngineProgress *progress, const HVPImage *
         if (const int32_t code = out.prepare(mask, layoutLike(HVP_LAYOUT_MASK8, mask)); code != Ok)
             return code;
         Progress p(progress);
-        const bool done = forEachRow(p, mask->width, mask->height, 1, [&](int64_t y, RowScratch &s) {
+        const bool done = forEachRow(p, mask->width, mask->height, 2, [&](int64_t y, RowScratch &s) {
             float *row = s.row(0);
-            shape.row(y, mask->width, row);
+            shape.row(y, mask->width, row, s.row(1));
             for (uint32_t x = 0; x < mask->width; ++x)
                 row[x] = white + fall * minOf(maxOf(row[x] - start, 0.0f), edge);
             storeRow(out.get(), 0, y, row);
