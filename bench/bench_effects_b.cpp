@@ -44,7 +44,7 @@ private:
 
 // A photo-like pattern: smooth gradients with some texture, the same every run; separable, so
 // painting 24 megapixels stays quick.
-void paint(HVPImage *image, int phase = 0)
+void paint(HVPImage *image, int phase)
 {
     std::vector<double> across(image->width);
     std::vector<double> texture(image->width);
@@ -70,48 +70,39 @@ void paint(HVPImage *image, int phase = 0)
     }
 }
 
+// A painted 24-megapixel record, made once.
+class Painted
+{
+public:
+    Painted(uint32_t layout, int phase) : m_record(layout, kWidth, kHeight) { paint(m_record.get(), phase); }
+    HVPImage *get() { return m_record.get(); }
+
+private:
+    Record m_record;
+};
+
 HVPImage *photo()
 {
-    static Record image(HVP_LAYOUT_RGB8, kWidth, kHeight);
-    static bool painted = false;
-    if (!painted) {
-        paint(image.get());
-        painted = true;
-    }
+    static Painted image(HVP_LAYOUT_RGB8, 0);
     return image.get();
 }
 
 // A second 8-bit photo for the two-image effects, with other content.
 HVPImage *photoB()
 {
-    static Record image(HVP_LAYOUT_RGB8, kWidth, kHeight);
-    static bool painted = false;
-    if (!painted) {
-        paint(image.get(), 2);
-        painted = true;
-    }
+    static Painted image(HVP_LAYOUT_RGB8, 2);
     return image.get();
 }
 
 HVPImage *photo16()
 {
-    static Record image(HVP_LAYOUT_RGB16, kWidth, kHeight);
-    static bool painted = false;
-    if (!painted) {
-        paint(image.get());
-        painted = true;
-    }
+    static Painted image(HVP_LAYOUT_RGB16, 0);
     return image.get();
 }
 
 HVPImage *mask()
 {
-    static Record image(HVP_LAYOUT_MASK8, kWidth, kHeight);
-    static bool painted = false;
-    if (!painted) {
-        paint(image.get());
-        painted = true;
-    }
+    static Painted image(HVP_LAYOUT_MASK8, 0);
     return image.get();
 }
 
