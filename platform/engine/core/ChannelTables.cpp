@@ -8,13 +8,6 @@
 
 namespace hvengine {
 
-void ChannelTables::loadRgb(const HVPImage *image, int64_t y, float *const rgb[3]) const
-{
-    const int planes = planeCount(image->type);
-    for (int c = 0; c < 3; ++c)
-        loadRowThrough(image, planes == 3 ? c : 0, y, m_tables[c].data(), rgb[c]);
-}
-
 namespace {
 
 void mapWords(const uint16_t *src, uint32_t n, const uint16_t *table, uint16_t *dst)
@@ -42,15 +35,11 @@ void mapBytes(const uint8_t *src, uint32_t n, const uint16_t *pairs, const uint1
 
 } // namespace
 
-void ChannelTables::makeSampleTables(const HVPImage *image)
+void ChannelTables::makePairTables(const HVPImage *image)
 {
-    const float top = float(sampleLevels(image) - 1);
+    if (is16Bit(image))
+        return;
     for (int c = 0; c < 3; ++c) {
-        m_samples[c].resize(m_tables[c].size());
-        for (size_t s = 0; s < m_tables[c].size(); ++s)
-            m_samples[c][s] = uint16_t(std::clamp(m_tables[c][s], 0.0f, 1.0f) * top + 0.5f);
-        if (is16Bit(image))
-            continue;
         // Index and value are two samples in memory order, whatever the machine's byte order.
         m_bytePairs[c].resize(1 << 16);
         for (uint32_t first = 0; first < 256; ++first)

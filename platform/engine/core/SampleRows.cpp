@@ -25,15 +25,6 @@ void loadTyped(const T *src, uint32_t n, float *row)
 }
 
 template <typename T>
-void loadTypedThrough(const T *src, uint32_t n, const float *table, float *row)
-{
-    // A damaged 16-bit record may hold samples above the maximum; they must not index past the table.
-    const uint32_t last = uint32_t(SampleTraits<T>::max);
-    for (uint32_t x = 0; x < n; ++x)
-        row[x] = table[std::min<uint32_t>(src[x], last)];
-}
-
-template <typename T>
 void storeTyped(const float *row, uint32_t n, T *dst)
 {
     const float scale = sampleMax<T>();
@@ -74,14 +65,6 @@ void loadRow(const HVPImage *image, int plane, int64_t y, float *row)
         loadTyped(rowOf<uint16_t>(image, plane, y), image->width, row);
     else
         loadTyped(rowOf<uint8_t>(image, plane, y), image->width, row);
-}
-
-void loadRowThrough(const HVPImage *image, int plane, int64_t y, const float *table, float *row)
-{
-    if (is16Bit(image))
-        loadTypedThrough(rowOf<uint16_t>(image, plane, y), image->width, table, row);
-    else
-        loadTypedThrough(rowOf<uint8_t>(image, plane, y), image->width, table, row);
 }
 
 void loadRgbRow(const HVPImage *image, int64_t y, float *const rgb[3])

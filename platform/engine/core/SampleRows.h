@@ -1,6 +1,7 @@
 #ifndef HV_ENGINE_SAMPLE_ROWS_H
 #define HV_ENGINE_SAMPLE_ROWS_H
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -14,8 +15,6 @@ namespace hvengine {
 
 // Row y of one plane as floats 0..1.
 void loadRow(const HVPImage *image, int plane, int64_t y, float *row);
-// Row y of one plane, each sample looked up in `table` (one entry per sample value, 256 or 32768).
-void loadRowThrough(const HVPImage *image, int plane, int64_t y, const float *table, float *row);
 // Row y as red, green and blue; a one-plane record gives the same grey in all three.
 void loadRgbRow(const HVPImage *image, int64_t y, float *const rgb[3]);
 // Row y of a mask as weights 0..1; a three-plane record gives its luminance.
@@ -25,18 +24,19 @@ void storeRow(const HVPImage *image, int plane, int64_t y, const float *row);
 // Stores red, green and blue into a three-plane record.
 void storeRgbRow(const HVPImage *image, int64_t y, const float *const rgb[3]);
 
-// How many sample values a record of this precision has: the length of a lookup table.
+// How many sample values a record of this precision has.
 int sampleLevels(const HVPImage *image);
 
-// A table over every sample value of the record: table[s] = f(s / max).
+// A table over every sample value of the record (256 or 32768 entries): table[s] is
+// f(s / max), a value 0..1, rounded back to the record's sample scale.
 template <typename F>
-std::vector<float> tableFor(const HVPImage *image, F &&f)
+std::vector<uint16_t> sampleTable(const HVPImage *image, F &&f)
 {
     const int levels = sampleLevels(image);
-    std::vector<float> table(levels);
-    const float scale = 1.0f / float(levels - 1);
+    std::vector<uint16_t> table(static_cast<size_t>(levels));
+    const float top = float(levels - 1);
     for (int s = 0; s < levels; ++s)
-        table[s] = f(float(s) * scale);
+        table[size_t(s)] = uint16_t(std::clamp(f(float(s) / top), 0.0f, 1.0f) * top + 0.5f);
     return table;
 }
 
