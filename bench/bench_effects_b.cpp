@@ -131,11 +131,12 @@ void runEffect(benchmark::State &state, F &&call)
     }
 }
 
-// The yardstick: every plane copied row by row on all cores.
+// The yardstick: every plane copied row by row on all cores (argument: bits per sample).
 void BM_PlainCopy(benchmark::State &state)
 {
     paintInputs();
-    HVPImage *in = photo();
+    HVPImage *in = state.range(0) == 16 ? photo16() : photo();
+    const size_t rowBytes = size_t(in->width) * bytesPerSample(in->type);
     Record output;
     for (auto _ : state) {
         prepareOutput(in, output.get(), in->type);
@@ -143,7 +144,7 @@ void BM_PlainCopy(benchmark::State &state)
         parallelFor(progress, in->height, [&](int64_t y0, int64_t y1) {
             for (int p = 0; p < 3; ++p)
                 for (int64_t y = y0; y < y1; ++y)
-                    std::memcpy(rowOf<uint8_t>(output.get(), p, y), rowOf<uint8_t>(in, p, y), in->width);
+                    std::memcpy(rowOf<uint8_t>(output.get(), p, y), rowOf<uint8_t>(in, p, y), rowBytes);
         });
         benchmark::DoNotOptimize(output.get()->plane0);
     }
@@ -263,7 +264,7 @@ void BM_AdaptiveExposure(benchmark::State &state)
 
 #define HV_BENCH(name) BENCHMARK(name)->Unit(benchmark::kMillisecond)->UseRealTime()
 
-HV_BENCH(BM_PlainCopy);
+HV_BENCH(BM_PlainCopy)->Arg(8)->Arg(16);
 HV_BENCH(BM_Temperature);
 HV_BENCH(BM_Temperature16);
 HV_BENCH(BM_AdjustmentTone);
