@@ -1,19 +1,10 @@
 #include "BlendMode.h"
 
-#include <cstring>
-
 #include "Colour.h"
 
 namespace hvengine {
 
 namespace {
-
-Float4 load4(const float *p)
-{
-    Float4 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
 
 // The blend of one mode on four pixels; selects, not branches, so that every mode vectorises.
 template <BlendMode M>
@@ -59,9 +50,8 @@ template <BlendMode M>
 void blendRowAs(float *base, const float *top, const float *alpha, uint32_t n)
 {
     for (uint32_t x = 0; x < n; x += 4) {
-        const Float4 a = load4(base + x);
-        const Float4 mixed = a + (blend<M>(a, load4(top + x)) - a) * load4(alpha + x);
-        std::memcpy(base + x, &mixed, sizeof mixed);
+        const Float4 a = loadFloat4(base + x);
+        storeFloat4(base + x, a + (blend<M>(a, loadFloat4(top + x)) - a) * loadFloat4(alpha + x));
     }
 }
 

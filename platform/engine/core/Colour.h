@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace hvengine {
 
@@ -28,6 +29,19 @@ inline float luminance(const Rgb &c)
 // Four lanes of floats (a GCC/Clang vector): the colour-space conversions below run on four
 // pixels at once, with selects instead of branches.
 typedef float Float4 __attribute__((vector_size(16)));
+
+// Four floats of a row; rows handed to vector loops have room for whole vectors.
+inline Float4 loadFloat4(const float *p)
+{
+    Float4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void storeFloat4(float *p, Float4 v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
 
 inline Float4 max4(Float4 a, Float4 b)
 {
@@ -107,14 +121,6 @@ inline Rgb pureHue(float hue)
     Float4 r, g, b;
     pureHue(Float4{} + (hue - std::floor(hue)), r, g, b);
     return {r[0], g[0], b[0]};
-}
-
-// Shortest distance between two hues, in turns (0..0.5).
-inline float hueDistance(float a, float b)
-{
-    const float d = std::fabs(a - b);
-    const float wrapped = d - std::floor(d);
-    return std::min(wrapped, 1.0f - wrapped);
 }
 
 float srgbToLinear(float v);

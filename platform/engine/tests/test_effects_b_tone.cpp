@@ -367,13 +367,15 @@ void TestTone::hlsAdjustSelectsByHue_data()
     QTest::newRow("blue is far from red") << QVector<float>{0, 20, -1, 0, 0} << blue << blue << 0.005;
     QTest::newRow("grey has no hue") << QVector<float>{0, 180, 1, 1, 90} << grey << grey << 0.005;
     QTest::newRow("lighten reds") << QVector<float>{360, 20, 1, 0, 0} << red << QVector<double>{1, 1, 1} << 0.01;
+    QTest::newRow("centre below 0 wraps") << QVector<float>{-360, 20, 1, 0, 0} << red << QVector<double>{1, 1, 1}
+                                          << 0.01;
     QTest::newRow("desaturate reds") << QVector<float>{0, 20, 0, -1, 0} << red
                                      << QVector<double>{0.45, 0.45, 0.45} << 0.02;
     QTest::newRow("turn red to green") << QVector<float>{0, 20, 0, 0, 120} << red
                                        << QVector<double>{0.1, 0.8, 0.1} << 0.01;
-    // 120 degrees from the centre, the widest bell (sigma 180) still weighs 0.8.
+    // 120 degrees from the centre, the widest bell (sigma 180) still weighs 0.86.
     QTest::newRow("sigma clamped to the widest bell") << QVector<float>{0, 1000, 0, -1, 0} << blue
-                                                      << QVector<double>{0.38, 0.38, 0.52} << 0.01;
+                                                      << QVector<double>{0.401, 0.401, 0.499} << 0.01;
 }
 
 void TestTone::hlsAdjustSelectsByHue()
