@@ -155,16 +155,33 @@ bool boostHighlights(Progress &progress, std::vector<FloatPlane> &channels, floa
         from, to);
 }
 
-int32_t apertureFor(const HVPImage *aperture, int channel, FloatPlane &shape)
+int32_t aperturesFor(const HVPImage *aperture, int planes, std::vector<FloatPlane> &shapes)
 {
     const int32_t code = checkInput(aperture, "aperture");
     if (code != Ok)
         return code;
     Progress quiet(nullptr);
-    loadPlane(quiet, aperture, planeCount(aperture->type) == 3 ? channel : 0, shape, 0.0, 1.0);
-    if (*std::max_element(shape.data(), shape.data() + shape.width() * shape.height()) <= 0.0f)
-        return fail(BadArgument, "aperture: the opening is empty");
+    shapes.resize(size_t(planes));
+    for (int c = 0; c < planes; ++c) {
+        FloatPlane &shape = shapes[size_t(c)];
+        loadPlane(quiet, aperture, planeCount(aperture->type) == 3 ? c : 0, shape, 0.0, 1.0);
+        if (*std::max_element(shape.data(), shape.data() + shape.width() * shape.height()) <= 0.0f)
+            return fail(BadArgument, "aperture: the opening is empty");
+    }
     return Ok;
+}
+
+bool loadBoosted(Progress &progress, const HVPImage *input, float boost, float threshold,
+                 std::vector<FloatPlane> &channels, double from, double to)
+{
+    const int planes = planeCount(input->type);
+    channels.resize(size_t(planes));
+    const double mid = (from + to) / 2.0;
+    for (int c = 0; c < planes; ++c)
+        if (!loadPlane(progress, input, c, channels[size_t(c)], from + (mid - from) * c / planes,
+                       from + (mid - from) * (c + 1) / planes))
+            return false;
+    return boostHighlights(progress, channels, boost, threshold, mid, to);
 }
 
 } // namespace hvengine

@@ -51,8 +51,12 @@ float bokehRadius(const RegionGeometry &geometry, float amount);
 bool boostHighlights(Progress &progress, std::vector<FloatPlane> &channels, float boost, float threshold,
                      double from, double to);
 
-// The opening of an aperture record for colour channel `channel`, as weights.
-int32_t apertureFor(const HVPImage *aperture, int channel, FloatPlane &shape);
+// The openings of an aperture record for each of `planes` channels, as weights.
+int32_t aperturesFor(const HVPImage *aperture, int planes, std::vector<FloatPlane> &shapes);
+
+// Every plane of `input` as floats, highlights boosted (see boostHighlights).
+bool loadBoosted(Progress &progress, const HVPImage *input, float boost, float threshold,
+                 std::vector<FloatPlane> &channels, double from, double to);
 
 } // namespace hvengine
 

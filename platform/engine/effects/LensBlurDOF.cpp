@@ -61,7 +61,8 @@ extern "C" int32_t hvLensBlurDOF(HVEngineProgress *progress, const HVPImage *inp
         const float far = clampParam(backgroundAmount, 0.0f, 1.0f, 0.0f);
         const float boost = clampParam(highlightBoost, 0.0f, 10.0f, 0.0f);
         const float threshold = clampParam(highlightThreshold, 0.0f, 1.0f, 1.0f);
-        int32_t code = checkInput(input, "hvLensBlurDOF input");
+        EffectOutput out(output, {input, depth, aperture});
+        int32_t code = out.start(input, "hvLensBlurDOF input");
         if (code != Ok)
             return code;
         if (!depth)
@@ -69,14 +70,10 @@ extern "C" int32_t hvLensBlurDOF(HVEngineProgress *progress, const HVPImage *inp
         if ((code = checkMask(depth, input, "hvLensBlurDOF depth")) != Ok)
             return code;
         const int planes = planeCount(input->type);
-        std::vector<FloatPlane> shapes(static_cast<size_t>(planes));
-        for (int c = 0; c < planes; ++c)
-            if ((code = apertureFor(aperture, c, shapes[size_t(c)])) != Ok)
-                return code;
-
-        EffectOutput out(output, {input, depth, aperture});
-        if ((code = out.prepare(input, input->type)) != Ok)
+        std::vector<FloatPlane> shapes;
+        if ((code = aperturesFor(aperture, planes, shapes)) != Ok)
             return code;
+
         Progress reporter(progress);
         const RegionGeometry geometry = geometryOf(input);
         const float nearRadius = bokehRadius(geometry, near);
@@ -96,10 +93,8 @@ extern "C" int32_t hvLensBlurDOF(HVEngineProgress *progress, const HVPImage *inp
             0.0, 0.03);
         const std::vector<float> levels = radiusLevels(std::max(nearRadius, farRadius));
 
-        std::vector<FloatPlane> channels(static_cast<size_t>(planes));
-        for (int c = 0; c < planes && ok; ++c)
-            ok = loadPlane(reporter, input, c, channels[size_t(c)], 0.03, 0.03);
-        ok = ok && boostHighlights(reporter, channels, boost, threshold, 0.03, 0.05);
+        std::vector<FloatPlane> channels;
+        ok = ok && loadBoosted(reporter, input, boost, threshold, channels, 0.03, 0.05);
         const double share = 0.95 / (planes * levels.size());
         for (int c = 0; c < planes && ok; ++c) {
             FloatPlane sum(input->width, input->height);

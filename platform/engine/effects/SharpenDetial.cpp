@@ -46,19 +46,15 @@ extern "C" int32_t hvSharpenDetial(HVEngineProgress *progress, const HVPImage *i
                                    float detailK, float detailBoost)
 {
     return guarded("hvSharpenDetial", [&]() -> int32_t {
-        int32_t code = checkInput(input, "hvSharpenDetial input");
-        if (code != Ok)
-            return code;
-        if ((code = checkMask(mask, input, "hvSharpenDetial mask")) != Ok)
+        EffectOutput out(output, {input, mask});
+        int32_t code = out.start(input, "hvSharpenDetial input");
+        if (code != Ok || (code = checkMask(mask, input, "hvSharpenDetial mask")) != Ok)
             return code;
         const float amount = clampParam(sharpen, 0.0f, 10.0f, 0.0f);
         const float edgeOnly = clampParam(edge, 0.0f, 10.0f, 0.0f);
         const float floor = clampParam(threshold, 0.0f, 1.0f, 0.0f) * 0.1f;
         const float detailScale = clampParam(detailK, 0.0f, 10.0f, 0.0f);
         const float boost = clampParam(detailBoost, -1.0f, 5.0f, 0.0f);
-        EffectOutput out(output, {input, mask});
-        if ((code = out.prepare(input, input->type)) != Ok)
-            return code;
 
         // Radius in whole-image pixels, so a reduced preview sharpens the same structures.
         const float sigma = float(geometryOf(input).toRecord(clampParam(radius, 0.1f, 500.0f, 1.0f)));

@@ -25,14 +25,6 @@ double planeSum(const TestImage &img, int plane)
     return img.mean(plane) * img.width() * img.height();
 }
 
-// Fine detail that any blur of a few pixels removes: a seeded pseudo-random texture.
-float texture(int p, int x, int y)
-{
-    uint32_t h = uint32_t(x * 73856093) ^ uint32_t(y * 19349663) ^ uint32_t(p * 83492791);
-    h = (h ^ (h >> 13)) * 0x5bd1e995u;
-    return float((h >> 8) & 0xff) / 255.0f;
-}
-
 int32_t makeAperture(TestImage &a, int shape, float rotation, float curvature = 0.0f, float creamy = 0.0f,
                      float aberration = 0.0f)
 {
@@ -160,7 +152,7 @@ private slots:
         QFETCH(float, amount);
         QFETCH(int, width);
         TestImage in(layout, width, 80), out, a;
-        in.fill(texture);
+        in.fill(testTexture);
         QCOMPARE(makeAperture(a, 6, 0), int32_t(Ok));
         QCOMPARE(hvLensBlur(nullptr, in.get(), out.get(), nullptr, a.get(), amount, 0, 1, 0), int32_t(Ok));
         QCOMPARE(out.get()->type, layout);
@@ -233,7 +225,7 @@ private slots:
     void lensBlurOnlyWhereTheMaskIsWhite()
     {
         TestImage in(HVP_LAYOUT_RGB8, 64, 32), out, a, mask(HVP_LAYOUT_MASK8, 64, 32);
-        in.fill(texture);
+        in.fill(testTexture);
         mask.fill([](int, int x, int) { return x < 32 ? 0.0f : 1.0f; });
         QCOMPARE(makeAperture(a, 6, 0), int32_t(Ok));
         QCOMPARE(hvLensBlur(nullptr, in.get(), out.get(), mask.get(), a.get(), 0.2f, 0, 1, 1), int32_t(Ok));
@@ -271,8 +263,8 @@ private slots:
     void lensBlurWritesOverItsOwnInput()
     {
         TestImage img(HVP_LAYOUT_RGB8, 48, 48), copy(HVP_LAYOUT_RGB8, 48, 48), separate, a;
-        img.fill(texture);
-        copy.fill(texture);
+        img.fill(testTexture);
+        copy.fill(testTexture);
         QCOMPARE(makeAperture(a, 6, 0), int32_t(Ok));
         QCOMPARE(hvLensBlur(nullptr, copy.get(), separate.get(), nullptr, a.get(), 0.2f, 0, 1, 0), int32_t(Ok));
         QCOMPARE(hvLensBlur(nullptr, img.get(), img.get(), nullptr, a.get(), 0.2f, 0, 1, 0), int32_t(Ok));
@@ -313,7 +305,7 @@ private slots:
     void lensBlursStopWhenAsked()
     {
         TestImage in(HVP_LAYOUT_RGB8, 64, 64), depth(HVP_LAYOUT_MASK8, 64, 64), out, a;
-        in.fill(texture);
+        in.fill(testTexture);
         QCOMPARE(makeAperture(a, 5, 0), int32_t(Ok));
         TestProgress stop(0);
         QCOMPARE(hvLensBlur(stop.get(), in.get(), out.get(), nullptr, a.get(), 0.2f, 0, 1, 0), int32_t(Stopped));
@@ -331,7 +323,7 @@ private slots:
     {
         // Left half at the focal depth, right half far behind it.
         TestImage in(HVP_LAYOUT_RGB8, 96, 64), depth(HVP_LAYOUT_MASK8, 96, 64), out, a;
-        in.fill(texture);
+        in.fill(testTexture);
         depth.fill([](int, int x, int) { return x < 48 ? 200 / 255.0f : 20 / 255.0f; });
         QCOMPARE(makeAperture(a, 6, 0), int32_t(Ok));
         QCOMPARE(hvLensBlurDOF(nullptr, in.get(), out.get(), depth.get(), a.get(), 200, 10, 0.0f, 0.3f, 0, 1),

@@ -17,13 +17,6 @@ using Effect = std::function<int32_t(HVEngineProgress *, const HVPImage *, HVPIm
 
 const float kNoLight[3] = {0, 0, 0};
 
-float texture(int p, int x, int y)
-{
-    uint32_t h = uint32_t(x * 73856093) ^ uint32_t(y * 19349663) ^ uint32_t(p * 83492791);
-    h = (h ^ (h >> 13)) * 0x5bd1e995u;
-    return float((h >> 8) & 0xff) / 255.0f;
-}
-
 // Every effect of this file, called with parameters that leave the picture as it is.
 struct NeutralCase {
     const char *name;
@@ -104,7 +97,7 @@ private slots:
         QFETCH(int, index);
         QFETCH(uint32_t, layout);
         TestImage in(layout, 40, 30), out;
-        in.fill(texture);
+        in.fill(testTexture);
         QCOMPARE(kNeutral[index].run(nullptr, in.get(), out.get()), int32_t(Ok));
         QCOMPARE(out.get()->type, layout);
         QCOMPARE(out.get()->parent, in.get());
@@ -181,7 +174,7 @@ private slots:
     void motionKeepsBrightnessAndRemovesDetail()
     {
         TestImage in(HVP_LAYOUT_RGB8, 64, 48), out;
-        in.fill([](int p, int x, int y) { return 0.2f + 0.6f * texture(p, x, y); });
+        in.fill([](int p, int x, int y) { return 0.2f + 0.6f * testTexture(p, x, y); });
         QCOMPARE(hvMotionBlur(nullptr, in.get(), out.get(), 0, 60, 0, 0, 0), int32_t(Ok));
         for (int p = 0; p < 3; ++p) {
             QVERIFY(std::fabs(out.mean(p) - in.mean(p)) < 0.01);
@@ -211,7 +204,7 @@ private slots:
     void roundFishEyeLeavesTheCorners()
     {
         TestImage in(HVP_LAYOUT_RGB8, 80, 60), out;
-        in.fill(texture);
+        in.fill(testTexture);
         QCOMPARE(hvFishEyeDistortion(nullptr, in.get(), out.get(), 0, 1.0f, 40, 30), int32_t(Ok));
         for (int y = 0; y < 5; ++y)
             for (int x = 0; x < 5; ++x)
@@ -292,7 +285,7 @@ private slots:
     void prismOnlyWhereTheMaskIsWhite()
     {
         TestImage in(HVP_LAYOUT_RGB8, 40, 40), mask(HVP_LAYOUT_MASK8, 40, 40), out;
-        in.fill(texture);
+        in.fill(testTexture);
         mask.fill([](int, int x, int) { return x < 20 ? 0.0f : 1.0f; });
         QCOMPARE(hvSplitPrism(nullptr, in.get(), out.get(), mask.get(), 0, 0, 10, 3, 0, 100, 2), int32_t(Ok));
         for (int y = 0; y < 40; ++y)
@@ -364,10 +357,10 @@ private slots:
 
     void sharpenSteepensEdgesAboveTheThreshold()
     {
-        // A strong edge and faint texture: the edge gains overshoot, the texture under the
+        // A strong edge and faint testTexture: the edge gains overshoot, the testTexture under the
         // threshold stays.
         TestImage in(HVP_LAYOUT_RGB16, 64, 16), out;
-        in.fill([](int p, int x, int y) { return (x < 32 ? 0.3f : 0.7f) + (x > 48 ? 0.004f * texture(p, x, y) : 0.0f); });
+        in.fill([](int p, int x, int y) { return (x < 32 ? 0.3f : 0.7f) + (x > 48 ? 0.004f * testTexture(p, x, y) : 0.0f); });
         QCOMPARE(hvSharpenDetial(nullptr, in.get(), nullptr, out.get(), 2, 1.5f, 0, 0.2f, 0, 0), int32_t(Ok));
         QVERIFY(out.at(1, 33, 8) > in.at(1, 33, 8) + 0.05f);
         QVERIFY(out.at(1, 30, 8) < in.at(1, 30, 8) - 0.05f);
@@ -380,7 +373,7 @@ private slots:
     void sharpenEdgeWeightSparesFlatNoise()
     {
         TestImage in(HVP_LAYOUT_RGB16, 64, 16), uniform, edgeOnly;
-        in.fill([](int p, int x, int y) { return (x < 32 ? 0.3f : 0.7f) + (x > 44 ? 0.01f * texture(p, x, y) : 0.0f); });
+        in.fill([](int p, int x, int y) { return (x < 32 ? 0.3f : 0.7f) + (x > 44 ? 0.01f * testTexture(p, x, y) : 0.0f); });
         QCOMPARE(hvSharpenDetial(nullptr, in.get(), nullptr, uniform.get(), 1, 1, 0, 0, 0, 0), int32_t(Ok));
         QCOMPARE(hvSharpenDetial(nullptr, in.get(), nullptr, edgeOnly.get(), 1, 1, 3, 0, 0, 0), int32_t(Ok));
         double noiseUniform = 0, noiseEdge = 0;
@@ -403,7 +396,7 @@ private slots:
     void sharpenOnlyWhereTheMaskIsWhite()
     {
         TestImage in(HVP_LAYOUT_RGB8, 32, 32), mask(HVP_LAYOUT_MASK8, 32, 32), out;
-        in.fill(texture);
+        in.fill(testTexture);
         QCOMPARE(hvSharpenDetial(nullptr, in.get(), mask.get(), out.get(), 1, 2, 0, 0, 0, 0), int32_t(Ok));
         QCOMPARE(out.maxDifference(in), 0.0);
     }

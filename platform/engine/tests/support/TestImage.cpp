@@ -100,3 +100,10 @@ int32_t TestProgress::callback(int32_t, int32_t, void *context)
     ++self->m_calls;
     return self->m_answer;
 }
+
+float testTexture(int plane, int x, int y)
+{
+    uint32_t h = uint32_t(x * 73856093) ^ uint32_t(y * 19349663) ^ uint32_t(plane * 83492791);
+    h = (h ^ (h >> 13)) * 0x5bd1e995u;
+    return float((h >> 8) & 0xff) / 255.0f;
+}

@@ -36,6 +36,9 @@ private:
     HVPImage m_image;
 };
 
+// Fine detail that any blur of a few pixels removes: a fixed pseudo-random texture, 0..1.
+float testTexture(int plane, int x, int y);
+
 // A progress record whose callback answers `answer` and counts its calls.
 class TestProgress
 {
