@@ -172,7 +172,7 @@ private slots:
     {
         QFETCH(uint32_t, layout);
         TestImage in(layout, 16, 8);
-        in.fill([](int p, int x, int) { return (x % 2) ? 0.2f * (p + 1) : 0.0f; });
+        in.fillLevels([](int x, int, int p) { return (x % 2) ? 0.2f * (p + 1) : 0.0f; });
         TestImage out(layout, 16, 8);
         Progress progress(nullptr);
         // Half a pixel to the right: every pixel becomes the mean of two neighbours.
@@ -180,13 +180,13 @@ private slots:
                       [](int64_t x, int64_t y, float &sx, float &sy) { sx = float(x) + 0.5f; sy = float(y); }, 0.0, 1.0));
         for (int p = 0; p < 3; ++p)
             for (int x = 0; x < 15; ++x)
-                QVERIFY(std::fabs(out.at(p, x, 3) - 0.1f * (p + 1)) < 0.003f);
+                QVERIFY(std::fabs(out.level(x, 3, p) - 0.1f * (p + 1)) < 0.003f);
     }
 
     void effectOutputWritesAliasedDestinationsLast()
     {
         TestImage img(HVP_LAYOUT_MASK8, 8, 1);
-        img.fill([](int, int x, int) { return x / 8.0f; });
+        img.fillLevels([](int x, int, int) { return x / 8.0f; });
         {
             EffectOutput out(img.get(), {img.get()});
             QCOMPARE(out.prepare(img.get(), HVP_LAYOUT_MASK8), int32_t(Ok));
@@ -197,14 +197,14 @@ private slots:
             QCOMPARE(out.finish(true), int32_t(Ok));
         }
         for (int x = 0; x < 8; ++x)
-            QVERIFY(std::fabs(img.at(0, x, 0) - (7 - x) / 8.0f) < 0.003f);
+            QVERIFY(std::fabs(img.level(x, 0, 0) - (7 - x) / 8.0f) < 0.003f);
         QCOMPARE(img.get()->parent, img.get());
     }
 
     void effectOutputRestoresAnEmptyDestinationOnStop()
     {
         TestImage in(HVP_LAYOUT_RGB8, 4, 4);
-        TestImage dest;
+        TestImage dest = TestImage::empty();
         {
             EffectOutput out(dest.get(), {in.get()});
             QCOMPARE(out.prepare(in.get(), HVP_LAYOUT_RGB8), int32_t(Ok));
