@@ -1,4 +1,5 @@
-// Effects of the spatial group on a 24-megapixel photo (6000 x 4000, 8-bit): medians of three runs.
+// Effects of the spatial group on a 24-megapixel photo (6000 x 4000, 8-bit): medians of three runs,
+// wall time and the CPU time of all threads.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -138,7 +139,11 @@ void BM_DepthMapToBlurMap(benchmark::State &state)
     run(state, [&](HVPImage *out) { return hvDepthMapToBlurMap(nullptr, &photo().depth, out, 128, 10, 0.2f); });
 }
 
-#define HV_BENCH(b) BENCHMARK(b)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)
+// CPU is that of every thread of the process: on a busy machine it shows the work when wall time
+// mostly shows the wait.
+#define HV_BENCH(b)                                                                                          \
+    BENCHMARK(b)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)    \
+        ->MeasureProcessCPUTime()->UseRealTime()
 HV_BENCH(BM_PlainCopy);
 HV_BENCH(BM_LensBlur)->Arg(2)->Arg(10)->Arg(25)->Arg(100);
 HV_BENCH(BM_LensBlurDOF);

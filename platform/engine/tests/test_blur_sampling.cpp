@@ -71,6 +71,37 @@ private slots:
         QVERIFY(p.row(80)[80] > p.row(80)[81]);
     }
 
+    void wideGaussianKeepsItsSpreadAndShape_data()
+    {
+        QTest::addColumn<float>("sigmaX");
+        QTest::addColumn<float>("sigmaY");
+        QTest::newRow("wide") << 30.0f << 30.0f;
+        QTest::newRow("wide, unequal") << 45.0f << 26.0f;
+    }
+    void wideGaussianKeepsItsSpreadAndShape()
+    {
+        // Wide blurs run on a reduced plane: spread, centre and profile must survive that.
+        QFETCH(float, sigmaX);
+        QFETCH(float, sigmaY);
+        FloatPlane p = impulse(321);
+        Progress progress(nullptr);
+        QVERIFY(gaussianBlur(progress, p, sigmaX, sigmaY, 0.0, 1.0));
+        const Moments m = momentsOf(p);
+        QVERIFY(std::fabs(m.sum - 1.0) < 1e-3);
+        QVERIFY2(std::fabs(m.varX - sigmaX * sigmaX) < 0.03 * sigmaX * sigmaX, qPrintable(QString::number(m.varX)));
+        QVERIFY2(std::fabs(m.varY - sigmaY * sigmaY) < 0.03 * sigmaY * sigmaY, qPrintable(QString::number(m.varY)));
+        // The same three box passes at full size.
+        FloatPlane full = impulse(321);
+        const float rx = boxRadiusForVariance(sigmaX * sigmaX / 3.0), ry = boxRadiusForVariance(sigmaY * sigmaY / 3.0);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(boxBlur(progress, full, rx, ry, 0.0, 1.0));
+        const float peak = full.row(160)[160];
+        for (int64_t y = 0; y < 321; y += 4)
+            for (int64_t x = 0; x < 321; x += 4)
+                QVERIFY2(std::fabs(p.row(y)[x] - full.row(y)[x]) < 0.01f * peak,
+                         qPrintable(QString("%1,%2: %3 %4").arg(x).arg(y).arg(p.row(y)[x]).arg(full.row(y)[x])));
+    }
+
     void boxWithFractionalRadiusWeighsTheOuterSample()
     {
         FloatPlane p = impulse(41);
