@@ -6,6 +6,7 @@
 #include "EngineStatus.h"
 #include "ImageRecord.h"
 #include "Progress.h"
+#include "RowKernels.h"
 #include "Sampling.h"
 
 namespace hvengine {
@@ -22,32 +23,41 @@ BokehBlur::BokehBlur(const FloatPlane &shape, float radius)
     radius = std::max(0.0f, radius);
     m_reduction = std::max(1.0, double(radius) / kMaxWorkRadius);
     m_workRadius = int(std::lround(radius / m_reduction));
-    const int side = 2 * m_workRadius + 1;
+    const int r = m_workRadius;
+    const int side = 2 * r + 1;
     FloatPlane kernel(side, side);
     Progress quiet(nullptr);
     resizePlane(quiet, shape, kernel, 0.0, 1.0);
     const float peak = *std::max_element(kernel.data(), kernel.data() + side * side);
-    for (int ky = 0; ky < side; ++ky) {
-        const float *row = kernel.row(ky);
-        for (int level = 1; level <= kLevels; ++level) {
-            int start = -1;
-            for (int kx = 0; kx <= side; ++kx) {
-                const bool in = kx < side && peak > 0.0f && std::lround(row[kx] / peak * kLevels) >= level;
-                if (in && start < 0)
-                    start = kx;
-                if (!in && start >= 0) {
-                    // Mirrored, so a point of light takes the opening's shape, not its reflection.
-                    m_runs.push_back({m_workRadius - ky, m_workRadius - (kx - 1), m_workRadius - start});
-                    m_weight += kx - start;
-                    start = -1;
-                }
-            }
+    // Quantised weights by offset; mirrored, so a point of light takes the opening's shape, not its
+    // reflection.
+    std::vector<int> level(size_t(side * side), 0);
+    int64_t total = 0;
+    for (int ky = 0; ky < side; ++ky)
+        for (int kx = 0; kx < side; ++kx) {
+            const int q = peak > 0.0f ? int(std::lround(kernel.row(ky)[kx] / peak * kLevels)) : 0;
+            level[size_t((side - 1 - ky) * side + (side - 1 - kx))] = q;
+            total += q;
         }
-    }
-    if (m_weight == 0) {
+    if (total == 0) {
         // An opening too thin to survive at this size still lets the centre through.
-        m_runs.push_back({0, 0, 0});
-        m_weight = 1;
+        level[size_t(r * side + r)] = 1;
+        total = 1;
+    }
+    const float norm = 1.0f / float(total);
+    m_rowWeights.assign(size_t(side), 0.0f);
+    for (int row = 0; row < side; ++row) {
+        const int *q = &level[size_t(row * side)];
+        // Summation by parts: sum of q(dx) in(x + dx) = sum over dx of (q(dx - 1) - q(dx)) S(x + dx),
+        // S being the running sum of the row before x.
+        for (int i = 0; i <= side; ++i) {
+            const int before = i > 0 ? q[i - 1] : 0;
+            const int here = i < side ? q[i] : 0;
+            if (before != here)
+                m_taps.push_back({row - r, i - r, float(before - here) * norm});
+            if (i < side)
+                m_rowWeights[size_t(row)] += float(here) * norm;
+        }
     }
 }
 
@@ -100,25 +110,23 @@ bool BokehBlur::convolve(Progress &progress, const FloatPlane &in, FloatPlane &o
     if (!ok)
         return false;
     out.resize(w, h);
-    const float norm = 1.0f / float(m_weight);
     return parallelFor(
         progress, h,
         [&](int64_t y0, int64_t y1) {
+            std::vector<const float *> rows(m_taps.size());
+            std::vector<float> steps(m_taps.size());
+            for (size_t t = 0; t < m_taps.size(); ++t)
+                steps[t] = m_taps[t].step;
             for (int64_t y = y0; y < y1; ++y) {
-                float *dst = out.row(y);
-                std::fill(dst, dst + w, 0.0f);
-                double level = 0.0;
-                for (const Run &run : m_runs) {
-                    const int64_t sy = std::clamp<int64_t>(y + run.dy, 0, h - 1);
-                    const float *hi = &sums[size_t(sy * pitch + run.b + 1 + r)];
-                    const float *lo = &sums[size_t(sy * pitch + run.a + r)];
-                    for (int64_t x = 0; x < w; ++x)
-                        dst[x] += hi[x] - lo[x];
-                    level += double(means[size_t(sy)]) * (run.b - run.a + 1);
+                for (size_t t = 0; t < m_taps.size(); ++t) {
+                    const int64_t sy = std::clamp<int64_t>(y + m_taps[t].dy, 0, h - 1);
+                    rows[t] = &sums[size_t(sy * pitch + m_taps[t].dx + r)];
                 }
-                const float base = float(level);
-                for (int64_t x = 0; x < w; ++x)
-                    dst[x] = (dst[x] + base) * norm;
+                // The row means taken out of the sums come back as one constant per output row.
+                float base = 0.0f;
+                for (int dy = -r; dy <= r; ++dy)
+                    base += means[size_t(std::clamp<int64_t>(y + dy, 0, h - 1))] * m_rowWeights[size_t(dy + r)];
+                weightedRowSum(out.row(y), base, rows.data(), steps.data(), int(rows.size()), w);
             }
         },
         mid, to);

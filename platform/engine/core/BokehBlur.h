@@ -12,9 +12,10 @@ namespace hvengine {
 
 class Progress;
 
-// A blur through a lens opening of any shape. The opening, at the blur's size, becomes a few
-// horizontal runs of equal weight per row; each run costs two reads of a row's running sums. Large
-// blurs run on a proportionally reduced image, so the cost never grows with the blur's size.
+// A blur through a lens opening of any shape. The opening, at the blur's size, is quantised to a few
+// weight levels; along each of its rows only the places where the weight changes cost anything:
+// one read of that row's running sums each. Large blurs run on a proportionally reduced image, so
+// the cost never grows with the blur's size.
 class BokehBlur
 {
 public:
@@ -29,15 +30,16 @@ public:
     double reduction() const { return m_reduction; }
 
 private:
-    struct Run {
+    // Where the weight along kernel row dy steps by `step` (already normalised) at offset dx.
+    struct Tap {
         int dy;
-        int a; // first dx covered
-        int b; // last dx covered
+        int dx;
+        float step;
     };
     bool convolve(Progress &progress, const FloatPlane &in, FloatPlane &out, double from, double to) const;
 
-    std::vector<Run> m_runs;
-    int64_t m_weight = 0; // sum of the run lengths
+    std::vector<Tap> m_taps;
+    std::vector<float> m_rowWeights; // normalised weight of kernel row dy, at [dy + radius]
     int m_workRadius = 0;
     double m_reduction = 1.0;
 };

@@ -1,0 +1,16 @@
+#ifndef HV_ENGINE_ROW_KERNELS_H
+#define HV_ENGINE_ROW_KERNELS_H
+
+#include <cstdint>
+
+namespace hvengine {
+
+// The innermost loops of the spatial effects, compiled for the SSE2 baseline and for AVX2 with FMA,
+// the better one chosen when the library loads.
+
+// dst[x] = base + sum over t of weights[t] * rows[t][x], for x in [0, n).
+void weightedRowSum(float *dst, float base, const float *const *rows, const float *weights, int count, int64_t n);
+
+} // namespace hvengine
+
+#endif
