@@ -43,6 +43,48 @@ inline __attribute__((always_inline)) void weightedRowSumBody(float *dst, float 
     }
 }
 
+inline __attribute__((always_inline)) void runningSumBody(const float *src, float *dst, int64_t n, float offset)
+{
+    typedef int32_t Index __attribute__((vector_size(32)));
+    const Lane zero{};
+    float carry = 0.0f;
+    dst[0] = 0.0f;
+    int64_t i = 0;
+    // Eight at a time: a prefix sum inside the lane in three shifted additions, then the carry.
+    for (; i + kLane <= n; i += kLane) {
+        Lane v;
+        __builtin_memcpy(&v, src + i, sizeof v);
+        v -= offset;
+        v += __builtin_shuffle(v, zero, Index{8, 0, 1, 2, 3, 4, 5, 6});
+        v += __builtin_shuffle(v, zero, Index{8, 8, 0, 1, 2, 3, 4, 5});
+        v += __builtin_shuffle(v, zero, Index{8, 8, 8, 8, 0, 1, 2, 3});
+        v += carry;
+        __builtin_memcpy(dst + i + 1, &v, sizeof v);
+        carry = v[kLane - 1];
+    }
+    for (; i < n; ++i) {
+        carry += src[i] - offset;
+        dst[i + 1] = carry;
+    }
+}
+
+inline __attribute__((always_inline)) float rowMeanBody(const float *src, int64_t n)
+{
+    Lane sum{};
+    int64_t i = 0;
+    for (; i + kLane <= n; i += kLane) {
+        Lane v;
+        __builtin_memcpy(&v, src + i, sizeof v);
+        sum += v;
+    }
+    float total = 0.0f;
+    for (int k = 0; k < kLane; ++k)
+        total += sum[k];
+    for (; i < n; ++i)
+        total += src[i];
+    return n > 0 ? total / float(n) : 0.0f;
+}
+
 void weightedRowSumBaseline(float *dst, float base, const float *const *rows, const float *weights, int count,
                             int64_t n)
 {
@@ -55,12 +97,35 @@ __attribute__((target("avx2,fma"))) void weightedRowSumAvx2(float *dst, float ba
     weightedRowSumBody(dst, base, rows, weights, count, n);
 }
 
+void runningSumBaseline(const float *src, float *dst, int64_t n, float offset)
+{
+    runningSumBody(src, dst, n, offset);
+}
+
+__attribute__((target("avx2,fma"))) void runningSumAvx2(const float *src, float *dst, int64_t n, float offset)
+{
+    runningSumBody(src, dst, n, offset);
+}
+
 bool hasAvx2()
 {
     static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
     return avx2;
 }
 } // namespace
+
+void runningSum(const float *src, float *dst, int64_t n, float offset)
+{
+    if (hasAvx2())
+        runningSumAvx2(src, dst, n, offset);
+    else
+        runningSumBaseline(src, dst, n, offset);
+}
+
+float rowMean(const float *src, int64_t n)
+{
+    return rowMeanBody(src, n);
+}
 
 void weightedRowSum(float *dst, float base, const float *const *rows, const float *weights, int count, int64_t n)
 {

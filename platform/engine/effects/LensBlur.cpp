@@ -9,6 +9,8 @@
 #include "MaskBlend.h"
 #include "Parameters.h"
 #include "Progress.h"
+#include "RowKernels.h"
+#include "Samples.h"
 #include "hviglint10.h"
 
 using namespace hvengine;
@@ -33,14 +35,22 @@ extern "C" int32_t hvLensBlur(HVEngineProgress *progress, const HVPImage *input,
 
         Progress reporter(progress);
         const float radius = bokehRadius(geometryOf(input), blur);
-        const double share = 0.9 / planes;
-        std::vector<FloatPlane> channels;
-        bool ok = loadBoosted(reporter, input, boost, threshold, channels, 0.0, 0.05);
+        const double share = 0.95 / planes;
+        HVPImage *target = out.get();
+        bool ok = true;
         for (int c = 0; c < planes && ok; ++c) {
-            const double from = 0.05 + c * share;
-            FloatPlane blurred;
-            ok = BokehBlur(shapes[size_t(c)], radius).run(reporter, channels[size_t(c)], blurred, from, from + share) &&
-                 storePlane(reporter, blurred, out.get(), c, from + share, from + share);
+            const double from = c * share;
+            ok = withSamples(target, [&](auto tag) {
+                using T = decltype(tag);
+                return BokehBlur(shapes[size_t(c)], radius)
+                    .run(
+                        reporter, input->width, input->height,
+                        [&](int64_t y, float *row) { loadBoostedRow(input, c, y, boost, threshold, row); },
+                        [&](int64_t y, const float *row) {
+                            toSamples(row, rowOf<T>(target, c, y), input->width, sampleMax<T>(), sampleMax<T>());
+                        },
+                        from, from + share);
+            });
         }
         ok = ok && blendWithMask(reporter, input, limit, out.get(), 0.95, 1.0);
         return out.finish(ok);
