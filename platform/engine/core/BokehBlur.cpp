@@ -215,17 +215,21 @@ void loadBoostedRow(const HVPImage *input, int plane, int64_t y, float boost, fl
     withSamples(input, [&](auto tag) {
         using T = decltype(tag);
         const float scale = 1.0f / sampleMax<T>();
-        const T *src = rowOf<T>(input, plane, y);
-        for (int64_t x = 0; x < w; ++x)
-            row[x] = src[x] * scale;
-        if (boost <= 0.0f || planeCount(input->type) != 3)
+        const T *__restrict src = rowOf<T>(input, plane, y);
+        float *__restrict dst = row;
+        if (boost <= 0.0f || planeCount(input->type) != 3) {
+            for (int64_t x = 0; x < w; ++x)
+                dst[x] = src[x] * scale;
             return;
+        }
         const float t = std::min(threshold, 0.999f);
-        const T *r = rowOf<T>(input, 0, y), *g = rowOf<T>(input, 1, y), *b = rowOf<T>(input, 2, y);
+        const float over = scale / (1.0f - t), from = t / (1.0f - t), gain = 4.0f * boost;
+        const T *__restrict r = rowOf<T>(input, 0, y);
+        const T *__restrict g = rowOf<T>(input, 1, y);
+        const T *__restrict b = rowOf<T>(input, 2, y);
         for (int64_t x = 0; x < w; ++x) {
-            const float lum = (0.299f * r[x] + 0.587f * g[x] + 0.114f * b[x]) * scale;
-            const float s = std::clamp((lum - t) / (1.0f - t), 0.0f, 1.0f);
-            row[x] *= 1.0f + 4.0f * boost * s * s * (3.0f - 2.0f * s);
+            const float s = std::min(std::max((0.299f * r[x] + 0.587f * g[x] + 0.114f * b[x]) * over - from, 0.0f), 1.0f);
+            dst[x] = src[x] * scale * (1.0f + gain * s * s * (3.0f - 2.0f * s));
         }
     });
 }

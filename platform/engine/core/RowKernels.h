@@ -20,7 +20,7 @@ float rowMean(const float *src, int64_t n);
 // Samples of `scale` times src, rounded and clamped to T's range (0 for not-a-number), in a form
 // the compiler vectorises.
 template <typename T>
-inline void toSamples(const float *src, T *dst, int64_t n, float scale, float top)
+inline void toSamples(const float *__restrict src, T *__restrict dst, int64_t n, float scale, float top)
 {
     for (int64_t x = 0; x < n; ++x) {
         float v = src[x] * scale;
