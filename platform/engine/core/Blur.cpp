@@ -2,14 +2,22 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "Progress.h"
+#include "Sampling.h"
 
 namespace hvengine {
 
 namespace {
-constexpr int64_t kStripWidth = 256;
+// Columns filtered together in the vertical passes: two buffers of a 4000-row strip stay in L2,
+// and the inner loops run across the strip, where the compiler vectorises them.
+constexpr int64_t kStrip = 32;
+// A Gaussian this much wider than the reduction it allows is computed on a reduced plane: so
+// smooth a result loses less in the reduction and bilinear enlargement than the three-box
+// approximation itself differs from a true Gaussian.
+constexpr double kReducedSigma = 12.0;
 
 struct Box {
     int64_t n = 0;       // whole samples each side of the centre
@@ -26,84 +34,134 @@ struct Box {
     }
 };
 
-void boxRow(const float *in, float *out, int64_t width, const Box &box, std::vector<float> &pad)
+// One box pass along a line of `length` samples; `pad` holds the line with its edges extended.
+void boxLine(const float *in, float *out, int64_t length, const Box &box, std::vector<float> &pad)
 {
     const int64_t o = box.n + 1;
-    pad.resize(size_t(width + 2 * o));
-    for (int64_t i = -o; i < width + o; ++i)
-        pad[size_t(i + o)] = in[std::clamp<int64_t>(i, 0, width - 1)];
-    const float *p = pad.data() + o;
+    pad.resize(size_t(length + 2 * o));
+    float *p = pad.data() + o;
+    std::fill(pad.data(), p, in[0]);
+    std::memcpy(p, in, size_t(length) * sizeof(float));
+    std::fill(p + length, p + length + o, in[length - 1]);
     double sum = 0.0;
     for (int64_t i = -box.n; i <= box.n; ++i)
         sum += p[i];
-    for (int64_t x = 0; x < width; ++x) {
+    for (int64_t x = 0; x < length; ++x) {
         out[x] = (float(sum) + box.fraction * (p[x - box.n - 1] + p[x + box.n + 1])) * box.norm;
         sum += double(p[x + box.n + 1]) - double(p[x - box.n]);
     }
 }
 
-bool horizontalPass(Progress &progress, const FloatPlane &in, FloatPlane &out, float radius, double from, double to)
+// `count` box passes along every row of `in` into `out` (which may be `in`), each row kept in
+// cache through all of them.
+bool horizontalPasses(Progress &progress, const FloatPlane &in, FloatPlane &out, float radius, int count,
+                      double from, double to)
 {
     const Box box(radius, in.width());
+    const int64_t w = in.width();
     return parallelFor(
         progress, in.height(),
         [&](int64_t y0, int64_t y1) {
-            std::vector<float> pad;
-            for (int64_t y = y0; y < y1; ++y)
-                boxRow(in.row(y), out.row(y), in.width(), box, pad);
-        },
-        from, to);
-}
-
-// Column sums kept for a strip of columns at a time, so every step reads whole row pieces.
-bool verticalPass(Progress &progress, const FloatPlane &in, FloatPlane &out, float radius, double from, double to)
-{
-    const Box box(radius, in.height());
-    const int64_t h = in.height();
-    const int64_t strips = (in.width() + kStripWidth - 1) / kStripWidth;
-    auto rowAt = [&](int64_t y) { return in.row(std::clamp<int64_t>(y, 0, h - 1)); };
-    return parallelFor(
-        progress, strips,
-        [&](int64_t s0, int64_t s1) {
-            std::vector<double> sum(kStripWidth);
-            for (int64_t s = s0; s < s1; ++s) {
-                const int64_t x0 = s * kStripWidth;
-                const int64_t w = std::min(kStripWidth, in.width() - x0);
-                std::fill(sum.begin(), sum.end(), 0.0);
-                for (int64_t i = -box.n; i <= box.n; ++i) {
-                    const float *r = rowAt(i) + x0;
-                    for (int64_t x = 0; x < w; ++x)
-                        sum[x] += r[x];
-                }
-                for (int64_t y = 0; y < h; ++y) {
-                    const float *outer0 = rowAt(y - box.n - 1) + x0;
-                    const float *outer1 = rowAt(y + box.n + 1) + x0;
-                    const float *leaving = rowAt(y - box.n) + x0;
-                    float *dst = out.row(y) + x0;
-                    for (int64_t x = 0; x < w; ++x) {
-                        dst[x] = (float(sum[x]) + box.fraction * (outer0[x] + outer1[x])) * box.norm;
-                        sum[x] += double(outer1[x]) - double(leaving[x]);
-                    }
+            std::vector<float> pad, a(size_t(w), 0.0f), b(size_t(w), 0.0f);
+            for (int64_t y = y0; y < y1; ++y) {
+                const float *src = in.row(y);
+                for (int i = 0; i < count; ++i) {
+                    boxLine(src, i + 1 == count ? out.row(y) : a.data(), w, box, pad);
+                    a.swap(b);
+                    src = b.data();
                 }
             }
         },
         from, to);
 }
 
-// Runs `passes` box passes along one axis, each into the scratch plane and swapped back.
-bool passes(Progress &progress, FloatPlane &plane, FloatPlane &scratch, bool horizontal, float radius, int count,
-            double from, double to)
+// One box pass down a strip of kStrip columns stored row after row; edges extended.
+void boxStrip(const float *in, float *out, int64_t length, const Box &box)
 {
-    const double step = (to - from) / count;
-    for (int i = 0; i < count; ++i) {
-        const double a = from + i * step;
-        const bool ok = horizontal ? horizontalPass(progress, plane, scratch, radius, a, a + step)
-                                   : verticalPass(progress, plane, scratch, radius, a, a + step);
-        if (!ok)
-            return false;
-        plane.swap(scratch);
+    auto at = [&](int64_t y) { return in + std::clamp<int64_t>(y, 0, length - 1) * kStrip; };
+    float sum[kStrip] = {};
+    for (int64_t i = -box.n; i <= box.n; ++i) {
+        const float *r = at(i);
+        for (int64_t x = 0; x < kStrip; ++x)
+            sum[x] += r[x];
     }
-    return true;
+    for (int64_t y = 0; y < length; ++y) {
+        const float *outer0 = at(y - box.n - 1);
+        const float *outer1 = at(y + box.n + 1);
+        const float *leaving = at(y - box.n);
+        float *dst = out + y * kStrip;
+        for (int64_t x = 0; x < kStrip; ++x) {
+            dst[x] = (sum[x] + box.fraction * (outer0[x] + outer1[x])) * box.norm;
+            sum[x] += outer1[x] - leaving[x];
+        }
+    }
+}
+
+// `count` box passes down every column, a strip of columns at a time copied out and back, so the
+// passes between run in cache.
+bool verticalPasses(Progress &progress, FloatPlane &plane, float radius, int count, double from, double to)
+{
+    const Box box(radius, plane.height());
+    const int64_t h = plane.height();
+    const int64_t strips = (plane.width() + kStrip - 1) / kStrip;
+    return parallelFor(
+        progress, strips,
+        [&](int64_t s0, int64_t s1) {
+            std::vector<float> a(size_t(h * kStrip), 0.0f), b(size_t(h * kStrip), 0.0f);
+            for (int64_t s = s0; s < s1; ++s) {
+                const int64_t x0 = s * kStrip;
+                const size_t bytes = size_t(std::min(kStrip, plane.width() - x0)) * sizeof(float);
+                for (int64_t y = 0; y < h; ++y)
+                    std::memcpy(&a[size_t(y * kStrip)], plane.row(y) + x0, bytes);
+                for (int i = 0; i < count; ++i) {
+                    boxStrip(a.data(), b.data(), h, box);
+                    a.swap(b);
+                }
+                for (int64_t y = 0; y < h; ++y)
+                    std::memcpy(plane.row(y) + x0, &a[size_t(y * kStrip)], bytes);
+            }
+        },
+        from, to);
+}
+
+bool boxPasses(Progress &progress, const FloatPlane &in, FloatPlane &out, float radiusX, float radiusY, int count,
+               double from, double to)
+{
+    const double mid = (from + to) / 2.0;
+    if (&out != &in)
+        out.resize(in.width(), in.height());
+    if (radiusX > 0.0f) {
+        if (!horizontalPasses(progress, in, out, radiusX, count, from, mid))
+            return false;
+    } else if (&out != &in) {
+        std::copy(in.data(), in.data() + in.width() * in.height(), out.data());
+    }
+    if (radiusY > 0.0f && !verticalPasses(progress, out, radiusY, count, mid, to))
+        return false;
+    return progress.report(to);
+}
+
+// Three box passes of a Gaussian's variance along each axis.
+bool fullGaussian(Progress &progress, const FloatPlane &in, FloatPlane &out, double sigmaX, double sigmaY,
+                  double from, double to)
+{
+    const float rx = boxRadiusForVariance(sigmaX * sigmaX / 3.0);
+    const float ry = boxRadiusForVariance(sigmaY * sigmaY / 3.0);
+    return boxPasses(progress, in, out, rx, ry, 3, from, to);
+}
+
+// Whole-pixel reduction along an axis for a Gaussian of `sigma` on `length` samples.
+int64_t reductionFor(double sigma, int64_t length)
+{
+    return std::clamp<int64_t>(int64_t(sigma / kReducedSigma), 1, std::max<int64_t>(1, length / 4));
+}
+
+// The sigma left for the reduced plane once the area-average reduction and the bilinear
+// enlargement (variances about (k^2-1)/12 and (k^2-1)/6) have blurred by their share.
+double reducedSigma(double sigma, int64_t k)
+{
+    const double rest = sigma * sigma - (double(k) * k - 1.0) / 4.0;
+    return std::sqrt(std::max(0.0, rest)) / double(k);
 }
 } // namespace
 
@@ -121,26 +179,31 @@ float boxRadiusForVariance(double variance)
 
 bool boxBlur(Progress &progress, FloatPlane &plane, float radiusX, float radiusY, double from, double to)
 {
-    FloatPlane scratch(plane.width(), plane.height());
-    const double mid = (from + to) / 2.0;
-    if (radiusX > 0.0f && !passes(progress, plane, scratch, true, radiusX, 1, from, mid))
+    return boxPasses(progress, plane, plane, radiusX, radiusY, 1, from, to);
+}
+
+bool gaussianBlur(Progress &progress, const FloatPlane &source, FloatPlane &target, float sigmaX, float sigmaY,
+                  double from, double to)
+{
+    const double sx = std::max(0.0f, sigmaX), sy = std::max(0.0f, sigmaY);
+    const int64_t kx = reductionFor(sx, source.width());
+    const int64_t ky = reductionFor(sy, source.height());
+    if (kx == 1 && ky == 1)
+        return fullGaussian(progress, source, target, sx, sy, from, to);
+    // Wide blurs: the cost of reading and writing the plane once each, whatever the sigma.
+    FloatPlane small((source.width() + kx - 1) / kx, (source.height() + ky - 1) / ky);
+    const double step = (to - from) / 3.0;
+    if (!resizePlane(progress, source, small, from, from + step) ||
+        !fullGaussian(progress, small, small, reducedSigma(sx, kx), reducedSigma(sy, ky), from + step,
+                      from + 2 * step))
         return false;
-    if (radiusY > 0.0f && !passes(progress, plane, scratch, false, radiusY, 1, mid, to))
-        return false;
-    return progress.report(to);
+    target.resize(source.width(), source.height());
+    return resizePlane(progress, small, target, from + 2 * step, to);
 }
 
 bool gaussianBlur(Progress &progress, FloatPlane &plane, float sigmaX, float sigmaY, double from, double to)
 {
-    const float rx = boxRadiusForVariance(double(sigmaX) * sigmaX / 3.0);
-    const float ry = boxRadiusForVariance(double(sigmaY) * sigmaY / 3.0);
-    FloatPlane scratch(plane.width(), plane.height());
-    const double mid = (from + to) / 2.0;
-    if (rx > 0.0f && !passes(progress, plane, scratch, true, rx, 3, from, mid))
-        return false;
-    if (ry > 0.0f && !passes(progress, plane, scratch, false, ry, 3, mid, to))
-        return false;
-    return progress.report(to);
+    return gaussianBlur(progress, plane, plane, sigmaX, sigmaY, from, to);
 }
 
 } // namespace hvengine

@@ -13,8 +13,11 @@ class Progress;
 bool boxBlur(Progress &progress, FloatPlane &plane, float radiusX, float radiusY, double from, double to);
 
 // A Gaussian of the given standard deviations (in pixels), as three box passes of exactly its
-// variance; cost independent of sigma.
+// variance; cost independent of sigma (wide ones run on a reduced plane).
 bool gaussianBlur(Progress &progress, FloatPlane &plane, float sigmaX, float sigmaY, double from, double to);
+// The same from `source` into `target` (resized like it), sparing a copy when both are needed.
+bool gaussianBlur(Progress &progress, const FloatPlane &source, FloatPlane &target, float sigmaX, float sigmaY,
+                  double from, double to);
 inline bool gaussianBlur(Progress &progress, FloatPlane &plane, float sigma, double from, double to)
 {
     return gaussianBlur(progress, plane, sigma, sigma, from, to);

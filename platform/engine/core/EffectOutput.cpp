@@ -66,6 +66,12 @@ int32_t EffectOutput::prepare(const HVPImage *like, uint32_t layout)
     return prepareOutput(like, get(), layout);
 }
 
+int32_t EffectOutput::start(const HVPImage *input, const char *what)
+{
+    const int32_t code = checkInput(input, what);
+    return code == Ok ? prepare(input, input->type) : code;
+}
+
 int32_t EffectOutput::finish(bool ran)
 {
     m_done = true;

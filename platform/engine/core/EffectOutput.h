@@ -23,6 +23,9 @@ public:
 
     // Sizes the destination like `like` in `layout`, with `like`'s parent and region block.
     int32_t prepare(const HVPImage *like, uint32_t layout);
+    // Checks the effect's main input (`what` names it in the error text) and sizes the
+    // destination like it, in its layout.
+    int32_t start(const HVPImage *input, const char *what);
     // Where the effect writes.
     HVPImage *get() { return m_aliased ? m_scratch.get() : m_destination; }
     // Ends the call: `ran` true hands the pixels over and returns Ok; false (stopped) undoes the

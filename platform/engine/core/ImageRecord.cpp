@@ -11,6 +11,23 @@ namespace {
 constexpr uint32_t kRowAlignment = 64;
 constexpr uint32_t kMaxSide = 1u << 20;
 
+// What `reserved` points at in an engine-owned record: the pixel memory and, for a region copy,
+// the record it was read from.
+struct PlaneBlock {
+    void *pixels = nullptr;
+    const HVPImage *source = nullptr;
+    const uint8_t *sourcePlane0 = nullptr;
+    uint32_t sourceType = 0;
+    uint32_t sourceWidth = 0;
+    uint32_t sourceHeight = 0;
+    uint32_t sourceStride = 0;
+};
+
+PlaneBlock *blockOf(const HVPImage *image)
+{
+    return image && image->ownership == HVP_OWNER_ENGINE ? static_cast<PlaneBlock *>(image->reserved) : nullptr;
+}
+
 uint32_t strideFor(uint32_t layout, uint32_t width)
 {
     const uint64_t bytes = uint64_t(width) * bytesPerSample(layout);
@@ -83,8 +100,10 @@ int32_t allocate(HVPImage *image, uint32_t layout, uint32_t width, uint32_t heig
         return checkInput(image, "destination");
     }
     if (image->ownership == HVP_OWNER_ENGINE && image->type == layout && image->width == width &&
-        image->height == height && image->reserved)
+        image->height == height && image->reserved) {
+        *blockOf(image) = PlaneBlock{blockOf(image)->pixels};
         return Ok;
+    }
     if (image->ownership != HVP_OWNER_EMPTY && image->ownership != HVP_OWNER_ENGINE)
         return fail(BadArgument, "destination ownership %d unknown", image->ownership);
 
@@ -92,10 +111,14 @@ int32_t allocate(HVPImage *image, uint32_t layout, uint32_t width, uint32_t heig
     const uint32_t stride = strideFor(layout, width);
     const uint64_t bytes = uint64_t(stride) * height * planeCount(layout);
     void *base = nullptr;
-    if (posix_memalign(&base, kRowAlignment, size_t(bytes)) != 0 || !base)
+    PlaneBlock *block = new (std::nothrow) PlaneBlock;
+    if (!block || posix_memalign(&base, kRowAlignment, size_t(bytes)) != 0 || !base) {
+        delete block;
         return fail(OutOfMemory, "out of memory for a %ux%u image (%llu bytes)", width, height,
                     static_cast<unsigned long long>(bytes));
-    image->reserved = base;
+    }
+    block->pixels = base;
+    image->reserved = block;
     image->ownership = HVP_OWNER_ENGINE;
     image->width = width;
     image->height = height;
@@ -107,7 +130,10 @@ void release(HVPImage *image)
 {
     if (!image || image->ownership != HVP_OWNER_ENGINE)
         return;
-    std::free(image->reserved);
+    PlaneBlock *block = blockOf(image);
+    if (block)
+        std::free(block->pixels);
+    delete block;
     image->reserved = nullptr;
     image->plane0 = image->plane1 = image->plane2 = nullptr;
     image->stride = 0;
@@ -122,15 +148,45 @@ int32_t prepareOutput(const HVPImage *input, HVPImage *output, uint32_t layout)
     const int32_t code = allocate(output, layout, input->width, input->height);
     if (code != Ok)
         return code;
-    if (output != input) {
-        output->parent = input->parent == input ? const_cast<HVPImage *>(input) : input->parent;
-        output->decimation = input->decimation;
-        output->roiX = input->roiX;
-        output->roiY = input->roiY;
-        output->roiWidth = input->roiWidth;
-        output->roiHeight = input->roiHeight;
-    }
+    adoptRegion(input, output);
     return Ok;
+}
+
+void adoptRegion(const HVPImage *input, HVPImage *output)
+{
+    if (output == input)
+        return;
+    output->parent = !input->parent || input->parent == input ? const_cast<HVPImage *>(input) : input->parent;
+    output->decimation = input->decimation;
+    output->roiX = input->roiX;
+    output->roiY = input->roiY;
+    output->roiWidth = input->roiWidth;
+    output->roiHeight = input->roiHeight;
+}
+
+void rememberSource(HVPImage *copy, const HVPImage *source)
+{
+    PlaneBlock *block = blockOf(copy);
+    if (!block)
+        return;
+    block->source = source;
+    block->sourcePlane0 = source->plane0;
+    block->sourceType = source->type;
+    block->sourceWidth = source->width;
+    block->sourceHeight = source->height;
+    block->sourceStride = source->stride;
+}
+
+const HVPImage *unchangedSourceOf(const HVPImage *image)
+{
+    const PlaneBlock *block = blockOf(image);
+    if (!block || !block->source)
+        return nullptr;
+    const HVPImage *s = block->source;
+    const bool same = s->plane0 == block->sourcePlane0 && s->type == block->sourceType &&
+                      s->width == block->sourceWidth && s->height == block->sourceHeight &&
+                      s->stride == block->sourceStride;
+    return same ? s : nullptr;
 }
 
 ScratchImage::ScratchImage()
@@ -165,6 +221,14 @@ int32_t ScratchImage::moveInto(HVPImage *destination)
     m_image.reserved = nullptr;
     m_image.ownership = HVP_OWNER_EMPTY;
     return Ok;
+}
+
+int32_t ScratchImage::commit(const HVPImage *input, HVPImage *destination)
+{
+    const int32_t code = moveInto(destination);
+    if (code == Ok)
+        adoptRegion(input, destination);
+    return code;
 }
 
 } // namespace hvengine

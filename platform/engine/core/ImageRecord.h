@@ -40,6 +40,19 @@ int32_t allocate(HVPImage *image, uint32_t layout, uint32_t width, uint32_t heig
 // Frees engine-owned planes and zeroes the record's pixel fields; other records are left alone.
 void release(HVPImage *image);
 
+// A region copy remembers the record it was read from, so an operation that must look at full
+// resolution or beyond the region's edges (the star filter's highlights) can read the source.
+// Any later write through allocate() forgets it.
+void rememberSource(HVPImage *copy, const HVPImage *source);
+
+// The record `image` was copied from, if `image` is an engine-owned region copy that nothing has
+// written since and the source still holds the planes it was copied from; null otherwise.
+// The source must still be alive: a record's parent outlives the records cut from it.
+const HVPImage *unchangedSourceOf(const HVPImage *image);
+
+// Gives `output` the parent and region block of `input`, so it stands where the input stood.
+void adoptRegion(const HVPImage *input, HVPImage *output);
+
 // Prepares an effect's output: the size of `input`, the given layout, and the input's parent and
 // region block, so the output stands where the input stood in the whole image.
 int32_t prepareOutput(const HVPImage *input, HVPImage *output, uint32_t layout);
@@ -56,6 +69,9 @@ public:
     HVPImage *get() { return &m_image; }
     // Moves the planes into `destination` (releasing what it held), keeping its parent and region.
     int32_t moveInto(HVPImage *destination);
+    // moveInto(), then the destination stands where `input` stood: the usual end of an effect
+    // that computed into scratch, so a stop or failure leaves the caller's output untouched.
+    int32_t commit(const HVPImage *input, HVPImage *destination);
 
 private:
     HVPImage m_image;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "FloatPlane.h"
 #include "ImageRecord.h"
@@ -53,6 +55,31 @@ inline float sample(const HVPImage *image, int plane, const BilinearTap &t)
 {
     return sampleRows(rowOf<T>(image, plane, t.y0), rowOf<T>(image, plane, t.y1), t);
 }
+
+// How one axis of a resize reads its source: shrinking averages each target sample's footprint,
+// enlarging interpolates linearly; target sample centres fall where the two lengths put them.
+class ResampleAxis
+{
+public:
+    ResampleAxis(int64_t sourceLength, int64_t targetLength);
+
+    // The first source sample of target i, how many it reads, and their weights.
+    int64_t first(int64_t i) const { return m_first[size_t(i)]; }
+    int64_t count(int64_t i) const { return m_count[size_t(i)]; }
+    const float *weights(int64_t i) const { return &m_weights[size_t(m_offset[size_t(i)])]; }
+
+    // Resamples one line along the axis.
+    void row(const float *source, float *target) const;
+    // Target row i of a vertical resample: the weighted sum of the source rows it reads.
+    void column(const std::function<const float *(int64_t)> &sourceRow, int64_t i, float *target,
+                int64_t width) const;
+
+private:
+    std::vector<int64_t> m_first;
+    std::vector<int64_t> m_count;
+    std::vector<int64_t> m_offset;
+    std::vector<float> m_weights;
+};
 
 // Resizes `source` into `target` (already sized): shrinking averages each target pixel's
 // footprint, enlarging interpolates bilinearly. Reports in [from, to]; false when stopped.

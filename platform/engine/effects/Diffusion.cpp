@@ -31,7 +31,8 @@ extern "C" int32_t hvDiffusion(HVEngineProgress *progress, const HVPImage *input
                                const float *light, const float *dark, float diffusionLevel, int32_t diffusionType)
 {
     return guarded("hvDiffusion", [&]() -> int32_t {
-        int32_t code = checkInput(input, "hvDiffusion input");
+        EffectOutput out(output, {input});
+        const int32_t code = out.start(input, "hvDiffusion input");
         if (code != Ok)
             return code;
         if (!light || !dark)
@@ -44,9 +45,6 @@ extern "C" int32_t hvDiffusion(HVEngineProgress *progress, const HVPImage *input
             darkLevel[c] = clampParam(dark[c], 0.0f, 2.0f, 0.0f);
         }
         const bool luminance = diffusionType == Luminance;
-        EffectOutput out(output, {input});
-        if ((code = out.prepare(input, input->type)) != Ok)
-            return code;
 
         Progress reporter(progress);
         const int planes = planeCount(input->type);

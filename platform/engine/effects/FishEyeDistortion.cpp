@@ -34,11 +34,9 @@ extern "C" int32_t hvFishEyeDistortion(HVEngineProgress *progress, const HVPImag
 {
     return guarded("hvFishEyeDistortion", [&]() -> int32_t {
         const float k = clampParam(level, -1.0f, 1.0f, 0.0f);
-        int32_t code = checkInput(input, "hvFishEyeDistortion input");
-        if (code != Ok)
-            return code;
         EffectOutput out(output, {input});
-        if ((code = out.prepare(input, input->type)) != Ok)
+        const int32_t code = out.start(input, "hvFishEyeDistortion input");
+        if (code != Ok)
             return code;
         const RegionGeometry g = geometryOf(input);
         const bool round = fishEyeType == kRoundLens;

@@ -63,11 +63,9 @@ extern "C" int32_t hvGeomDistortion(HVEngineProgress *progress, const HVPImage *
                            clampParam(levelY, -2.0f, 2.0f, 0.0f)};
         const float zoomX = clampParam(scaleX, 0.1f, 10.0f, 1.0f);
         const float zoomY = clampParam(scaleY, 0.1f, 10.0f, 1.0f);
-        int32_t code = checkInput(input, "hvGeomDistortion input");
-        if (code != Ok)
-            return code;
         EffectOutput out(output, {input});
-        if ((code = out.prepare(input, input->type)) != Ok)
+        const int32_t code = out.start(input, "hvGeomDistortion input");
+        if (code != Ok)
             return code;
         // The middle of the whole image, so a preview region bends like the same part of the result.
         const RegionGeometry g = geometryOf(input);

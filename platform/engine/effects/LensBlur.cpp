@@ -9,6 +9,8 @@
 #include "MaskBlend.h"
 #include "Parameters.h"
 #include "Progress.h"
+#include "RowKernels.h"
+#include "Samples.h"
 #include "hviglint10.h"
 
 using namespace hvengine;
@@ -21,34 +23,34 @@ extern "C" int32_t hvLensBlur(HVEngineProgress *progress, const HVPImage *input,
         const float blur = clampParam(amount, 0.0f, 1.0f, 0.0f);
         const float boost = clampParam(highlightBoost, 0.0f, 10.0f, 0.0f);
         const float threshold = clampParam(highlightThreshold, 0.0f, 1.0f, 1.0f);
-        int32_t code = checkInput(input, "hvLensBlur input");
-        if (code != Ok)
-            return code;
         const HVPImage *limit = useMask ? mask : nullptr;
-        if ((code = checkMask(limit, input, "hvLensBlur mask")) != Ok)
+        EffectOutput out(output, {input, limit, aperture});
+        int32_t code = out.start(input, "hvLensBlur input");
+        if (code != Ok || (code = checkMask(limit, input, "hvLensBlur mask")) != Ok)
             return code;
         const int planes = planeCount(input->type);
-        std::vector<FloatPlane> shapes(static_cast<size_t>(planes));
-        for (int c = 0; c < planes; ++c)
-            if ((code = apertureFor(aperture, c, shapes[size_t(c)])) != Ok)
-                return code;
-
-        EffectOutput out(output, {input, limit, aperture});
-        if ((code = out.prepare(input, input->type)) != Ok)
+        std::vector<FloatPlane> shapes;
+        if ((code = aperturesFor(aperture, planes, shapes)) != Ok)
             return code;
+
         Progress reporter(progress);
         const float radius = bokehRadius(geometryOf(input), blur);
-        const double share = 0.9 / planes;
-        std::vector<FloatPlane> channels(static_cast<size_t>(planes));
+        const double share = 0.95 / planes;
+        HVPImage *target = out.get();
         bool ok = true;
-        for (int c = 0; c < planes && ok; ++c)
-            ok = loadPlane(reporter, input, c, channels[size_t(c)], 0.0, 0.0);
-        ok = ok && boostHighlights(reporter, channels, boost, threshold, 0.0, 0.05);
         for (int c = 0; c < planes && ok; ++c) {
-            const double from = 0.05 + c * share;
-            FloatPlane blurred;
-            ok = BokehBlur(shapes[size_t(c)], radius).run(reporter, channels[size_t(c)], blurred, from, from + share) &&
-                 storePlane(reporter, blurred, out.get(), c, from + share, from + share);
+            const double from = c * share;
+            ok = withSamples(target, [&](auto tag) {
+                using T = decltype(tag);
+                return BokehBlur(shapes[size_t(c)], radius)
+                    .run(
+                        reporter, input->width, input->height,
+                        [&](int64_t y, float *row) { loadBoostedRow(input, c, y, boost, threshold, row); },
+                        [&](int64_t y, const float *row) {
+                            toSamples(row, rowOf<T>(target, c, y), input->width, sampleMax<T>(), sampleMax<T>());
+                        },
+                        from, from + share);
+            });
         }
         ok = ok && blendWithMask(reporter, input, limit, out.get(), 0.95, 1.0);
         return out.finish(ok);

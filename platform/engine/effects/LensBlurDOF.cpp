@@ -13,6 +13,7 @@
 #include "MaskBlend.h"
 #include "Parameters.h"
 #include "Progress.h"
+#include "RowKernels.h"
 #include "Samples.h"
 #include "hviglint10.h"
 
@@ -61,7 +62,8 @@ extern "C" int32_t hvLensBlurDOF(HVEngineProgress *progress, const HVPImage *inp
         const float far = clampParam(backgroundAmount, 0.0f, 1.0f, 0.0f);
         const float boost = clampParam(highlightBoost, 0.0f, 10.0f, 0.0f);
         const float threshold = clampParam(highlightThreshold, 0.0f, 1.0f, 1.0f);
-        int32_t code = checkInput(input, "hvLensBlurDOF input");
+        EffectOutput out(output, {input, depth, aperture});
+        int32_t code = out.start(input, "hvLensBlurDOF input");
         if (code != Ok)
             return code;
         if (!depth)
@@ -69,64 +71,103 @@ extern "C" int32_t hvLensBlurDOF(HVEngineProgress *progress, const HVPImage *inp
         if ((code = checkMask(depth, input, "hvLensBlurDOF depth")) != Ok)
             return code;
         const int planes = planeCount(input->type);
-        std::vector<FloatPlane> shapes(static_cast<size_t>(planes));
-        for (int c = 0; c < planes; ++c)
-            if ((code = apertureFor(aperture, c, shapes[size_t(c)])) != Ok)
-                return code;
-
-        EffectOutput out(output, {input, depth, aperture});
-        if ((code = out.prepare(input, input->type)) != Ok)
+        std::vector<FloatPlane> shapes;
+        if ((code = aperturesFor(aperture, planes, shapes)) != Ok)
             return code;
+
         Progress reporter(progress);
         const RegionGeometry geometry = geometryOf(input);
         const float nearRadius = bokehRadius(geometry, near);
         const float farRadius = bokehRadius(geometry, far);
-
-        // Each pixel's blur radius from its depth.
-        FloatPlane radii(input->width, input->height);
-        bool ok = parallelFor(
-            reporter, input->height,
-            [&](int64_t y0, int64_t y1) {
-                for (int64_t y = y0; y < y1; ++y)
-                    for (int64_t x = 0; x < int64_t(input->width); ++x) {
-                        const float d = defocus(maskValue(depth, x, y) * 255.0f, focal, zone);
-                        radii.row(y)[x] = d > 0.0f ? d * nearRadius : -d * farRadius;
-                    }
-            },
-            0.0, 0.03);
         const std::vector<float> levels = radiusLevels(std::max(nearRadius, farRadius));
 
-        std::vector<FloatPlane> channels(static_cast<size_t>(planes));
-        for (int c = 0; c < planes && ok; ++c)
-            ok = loadPlane(reporter, input, c, channels[size_t(c)], 0.03, 0.03);
-        ok = ok && boostHighlights(reporter, channels, boost, threshold, 0.03, 0.05);
-        const double share = 0.95 / (planes * levels.size());
-        for (int c = 0; c < planes && ok; ++c) {
-            FloatPlane sum(input->width, input->height);
-            withSamples(input, [&](auto tag) {
-                using T = decltype(tag);
-                // The sharp level is the untouched picture: no highlight boost in focus.
-                for (int64_t y = 0; y < sum.height(); ++y) {
-                    const T *src = rowOf<T>(input, c, y);
-                    for (int64_t x = 0; x < sum.width(); ++x)
-                        sum.row(y)[x] = levelWeight(levels, 0, radii.row(y)[x]) * (src[x] / sampleMax<T>());
-                }
+        // Every level's weight by depth sample, and the rows where each level counts at all.
+        const int depthTop = is16Bit(depth) ? HVP_SAMPLE16_MAX : 255;
+        std::vector<std::vector<float>> weightOf(levels.size(), std::vector<float>(size_t(depthTop) + 1));
+        for (int v = 0; v <= depthTop; ++v) {
+            const float d = defocus(v * 255.0f / depthTop, focal, zone);
+            const float radius = d > 0.0f ? d * nearRadius : -d * farRadius;
+            for (size_t k = 0; k < levels.size(); ++k)
+                weightOf[k][size_t(v)] = levelWeight(levels, k, radius);
+        }
+        const int64_t w = input->width, h = input->height;
+        std::vector<std::vector<char>> rowsOf(levels.size(), std::vector<char>(size_t(h), 0));
+        auto depthRow = [&](int64_t y, auto &&use) {
+            return withSamples(depth, [&](auto tag) {
+                using D = decltype(tag);
+                return use(rowOf<D>(depth, 0, y));
             });
+        };
+        bool ok = parallelFor(
+            reporter, h,
+            [&](int64_t y0, int64_t y1) {
+                for (int64_t y = y0; y < y1; ++y)
+                    depthRow(y, [&](const auto *d) {
+                        for (size_t k = 0; k < levels.size(); ++k) {
+                            const float *weight = weightOf[k].data();
+                            bool any = false;
+                            for (int64_t x = 0; x < w && !any; ++x)
+                                any = weight[d[x]] > 0.0f;
+                            rowsOf[k][size_t(y)] = any;
+                        }
+                        return true;
+                    });
+            },
+            0.0, 0.03);
+
+        // Per channel: the sharp picture, then each blur level, weighted by depth into one sum.
+        HVPImage *target = out.get();
+        FloatPlane sum(w, h);
+        const double share = 0.97 / planes;
+        for (int c = 0; c < planes && ok; ++c) {
+            const double from = 0.03 + c * share;
+            ok = withSamples(input, [&](auto tag) {
+                using T = decltype(tag);
+                const float scale = 1.0f / sampleMax<T>();
+                // The sharp level is the untouched picture: no highlight boost in focus.
+                return parallelFor(
+                    reporter, h,
+                    [&](int64_t y0, int64_t y1) {
+                        for (int64_t y = y0; y < y1; ++y)
+                            depthRow(y, [&](const auto *d) {
+                                const T *src = rowOf<T>(input, c, y);
+                                float *dst = sum.row(y);
+                                const float *weight = weightOf[0].data();
+                                for (int64_t x = 0; x < w; ++x)
+                                    dst[x] = weight[d[x]] * (src[x] * scale);
+                                return true;
+                            });
+                    },
+                    from, from + share * 0.05);
+            });
+            const double levelShare = share * 0.9 / std::max<size_t>(1, levels.size() - 1);
             for (size_t k = 1; k < levels.size() && ok; ++k) {
-                const double from = 0.05 + (c * levels.size() + k) * share;
-                FloatPlane blurred;
-                ok = BokehBlur(shapes[size_t(c)], levels[k]).run(reporter, channels[size_t(c)], blurred, from,
-                                                                 from + share) &&
-                     parallelFor(
-                         reporter, sum.height(),
-                         [&](int64_t y0, int64_t y1) {
-                             for (int64_t y = y0; y < y1; ++y)
-                                 for (int64_t x = 0; x < sum.width(); ++x)
-                                     sum.row(y)[x] += levelWeight(levels, k, radii.row(y)[x]) * blurred.row(y)[x];
-                         },
-                         from + share, from + share);
+                const double at = from + share * 0.05 + (k - 1) * levelShare;
+                const float *weight = weightOf[k].data();
+                ok = BokehBlur(shapes[size_t(c)], levels[k])
+                         .run(
+                             reporter, w, h,
+                             [&](int64_t y, float *row) { loadBoostedRow(input, c, y, boost, threshold, row); },
+                             [&](int64_t y, const float *row) {
+                                 depthRow(y, [&](const auto *d) {
+                                     float *dst = sum.row(y);
+                                     for (int64_t x = 0; x < w; ++x)
+                                         dst[x] += weight[d[x]] * row[x];
+                                     return true;
+                                 });
+                             },
+                             at, at + levelShare, &rowsOf[k]);
             }
-            ok = ok && storePlane(reporter, sum, out.get(), c, 1.0, 1.0);
+            ok = ok && withSamples(target, [&](auto tag) {
+                using T = decltype(tag);
+                return parallelFor(
+                    reporter, h,
+                    [&](int64_t y0, int64_t y1) {
+                        for (int64_t y = y0; y < y1; ++y)
+                            toSamples(sum.row(y), rowOf<T>(target, c, y), w, sampleMax<T>(), sampleMax<T>());
+                    },
+                    from + share * 0.95, from + share);
+            });
         }
         return out.finish(ok);
     });

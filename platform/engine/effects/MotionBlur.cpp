@@ -81,11 +81,9 @@ extern "C" int32_t hvMotionBlur(HVEngineProgress *progress, const HVPImage *inpu
 {
     return guarded("hvMotionBlur", [&]() -> int32_t {
         const float strength = float(clampParam(level, 0, 100)) / 100.0f;
-        int32_t code = checkInput(input, "hvMotionBlur input");
-        if (code != Ok)
-            return code;
         EffectOutput out(output, {input});
-        if ((code = out.prepare(input, input->type)) != Ok)
+        const int32_t code = out.start(input, "hvMotionBlur input");
+        if (code != Ok)
             return code;
         const RegionGeometry g = geometryOf(input);
         Motion m{};

@@ -26,11 +26,9 @@ extern "C" int32_t hvReflector(HVEngineProgress *progress, const HVPImage *input
         const float reach = clampParam(falloff, 0.01f, 1.0f, 0.5f);
         const float along = clampParam(position, 0.0f, 1.0f, 0.5f);
         const float heading = radians(std::fmod(clampParam(direction, -1e6f, 1e6f, 0.0f), 360.0f));
-        int32_t code = checkInput(input, "hvReflector input");
-        if (code != Ok)
-            return code;
         EffectOutput out(output, {input});
-        if ((code = out.prepare(input, input->type)) != Ok)
+        const int32_t code = out.start(input, "hvReflector input");
+        if (code != Ok)
             return code;
 
         // In whole-image pixels: the light travels along `heading` (0: rightwards, from the left

@@ -63,13 +63,9 @@ extern "C" int32_t hvSplitPrism(HVEngineProgress *progress, const HVPImage *inpu
                                 int32_t splits, float rotation, float mixLevel, int32_t prismType)
 {
     return guarded("hvSplitPrism", [&]() -> int32_t {
-        int32_t code = checkInput(input, "hvSplitPrism input");
-        if (code != Ok)
-            return code;
-        if ((code = checkMask(mask, input, "hvSplitPrism mask")) != Ok)
-            return code;
         EffectOutput out(output, {input, mask});
-        if ((code = out.prepare(input, input->type)) != Ok)
+        int32_t code = out.start(input, "hvSplitPrism input");
+        if (code != Ok || (code = checkMask(mask, input, "hvSplitPrism mask")) != Ok)
             return code;
         const RegionGeometry g = geometryOf(input);
         Prism prism{};

@@ -71,6 +71,37 @@ private slots:
         QVERIFY(p.row(80)[80] > p.row(80)[81]);
     }
 
+    void wideGaussianKeepsItsSpreadAndShape_data()
+    {
+        QTest::addColumn<float>("sigmaX");
+        QTest::addColumn<float>("sigmaY");
+        QTest::newRow("wide") << 30.0f << 30.0f;
+        QTest::newRow("wide, unequal") << 45.0f << 26.0f;
+    }
+    void wideGaussianKeepsItsSpreadAndShape()
+    {
+        // Wide blurs run on a reduced plane: spread, centre and profile must survive that.
+        QFETCH(float, sigmaX);
+        QFETCH(float, sigmaY);
+        FloatPlane p = impulse(321);
+        Progress progress(nullptr);
+        QVERIFY(gaussianBlur(progress, p, sigmaX, sigmaY, 0.0, 1.0));
+        const Moments m = momentsOf(p);
+        QVERIFY(std::fabs(m.sum - 1.0) < 1e-3);
+        QVERIFY2(std::fabs(m.varX - sigmaX * sigmaX) < 0.03 * sigmaX * sigmaX, qPrintable(QString::number(m.varX)));
+        QVERIFY2(std::fabs(m.varY - sigmaY * sigmaY) < 0.03 * sigmaY * sigmaY, qPrintable(QString::number(m.varY)));
+        // The same three box passes at full size.
+        FloatPlane full = impulse(321);
+        const float rx = boxRadiusForVariance(sigmaX * sigmaX / 3.0), ry = boxRadiusForVariance(sigmaY * sigmaY / 3.0);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(boxBlur(progress, full, rx, ry, 0.0, 1.0));
+        const float peak = full.row(160)[160];
+        for (int64_t y = 0; y < 321; y += 4)
+            for (int64_t x = 0; x < 321; x += 4)
+                QVERIFY2(std::fabs(p.row(y)[x] - full.row(y)[x]) < 0.01f * peak,
+                         qPrintable(QString("%1,%2: %3 %4").arg(x).arg(y).arg(p.row(y)[x]).arg(full.row(y)[x])));
+    }
+
     void boxWithFractionalRadiusWeighsTheOuterSample()
     {
         FloatPlane p = impulse(41);
@@ -172,7 +203,7 @@ private slots:
     {
         QFETCH(uint32_t, layout);
         TestImage in(layout, 16, 8);
-        in.fill([](int p, int x, int) { return (x % 2) ? 0.2f * (p + 1) : 0.0f; });
+        in.fillLevels([](int x, int, int p) { return (x % 2) ? 0.2f * (p + 1) : 0.0f; });
         TestImage out(layout, 16, 8);
         Progress progress(nullptr);
         // Half a pixel to the right: every pixel becomes the mean of two neighbours.
@@ -180,13 +211,13 @@ private slots:
                       [](int64_t x, int64_t y, float &sx, float &sy) { sx = float(x) + 0.5f; sy = float(y); }, 0.0, 1.0));
         for (int p = 0; p < 3; ++p)
             for (int x = 0; x < 15; ++x)
-                QVERIFY(std::fabs(out.at(p, x, 3) - 0.1f * (p + 1)) < 0.003f);
+                QVERIFY(std::fabs(out.level(x, 3, p) - 0.1f * (p + 1)) < 0.003f);
     }
 
     void effectOutputWritesAliasedDestinationsLast()
     {
         TestImage img(HVP_LAYOUT_MASK8, 8, 1);
-        img.fill([](int, int x, int) { return x / 8.0f; });
+        img.fillLevels([](int x, int, int) { return x / 8.0f; });
         {
             EffectOutput out(img.get(), {img.get()});
             QCOMPARE(out.prepare(img.get(), HVP_LAYOUT_MASK8), int32_t(Ok));
@@ -197,14 +228,14 @@ private slots:
             QCOMPARE(out.finish(true), int32_t(Ok));
         }
         for (int x = 0; x < 8; ++x)
-            QVERIFY(std::fabs(img.at(0, x, 0) - (7 - x) / 8.0f) < 0.003f);
+            QVERIFY(std::fabs(img.level(x, 0, 0) - (7 - x) / 8.0f) < 0.003f);
         QCOMPARE(img.get()->parent, img.get());
     }
 
     void effectOutputRestoresAnEmptyDestinationOnStop()
     {
         TestImage in(HVP_LAYOUT_RGB8, 4, 4);
-        TestImage dest;
+        TestImage dest = TestImage::empty();
         {
             EffectOutput out(dest.get(), {in.get()});
             QCOMPARE(out.prepare(in.get(), HVP_LAYOUT_RGB8), int32_t(Ok));

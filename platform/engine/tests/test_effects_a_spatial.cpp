@@ -17,13 +17,6 @@ using Effect = std::function<int32_t(HVEngineProgress *, const HVPImage *, HVPIm
 
 const float kNoLight[3] = {0, 0, 0};
 
-float texture(int p, int x, int y)
-{
-    uint32_t h = uint32_t(x * 73856093) ^ uint32_t(y * 19349663) ^ uint32_t(p * 83492791);
-    h = (h ^ (h >> 13)) * 0x5bd1e995u;
-    return float((h >> 8) & 0xff) / 255.0f;
-}
-
 // Every effect of this file, called with parameters that leave the picture as it is.
 struct NeutralCase {
     const char *name;
@@ -52,7 +45,7 @@ const NeutralCase kNeutral[] = {
 void point(TestImage &img, int x, int y)
 {
     for (int p = 0; p < img.planes(); ++p)
-        img.set(p, x, y, 1.0f);
+        img.setLevel(x, y, p, 1.0f);
 }
 
 // Extent along x and y of the pixels lit to a tenth of the brightest.
@@ -61,11 +54,11 @@ void extent(const TestImage &img, int &spanX, int &spanY)
     float peak = 0.0f;
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x)
-            peak = std::max(peak, img.at(1, x, y));
+            peak = std::max(peak, img.level(x, y, 1));
     int x0 = img.width(), x1 = -1, y0 = img.height(), y1 = -1;
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x)
-            if (img.at(1, x, y) > 0.1f * peak) {
+            if (img.level(x, y, 1) > 0.1f * peak) {
                 x0 = std::min(x0, x);
                 x1 = std::max(x1, x);
                 y0 = std::min(y0, y);
@@ -80,7 +73,7 @@ int brightestColumn(const TestImage &img, int y)
 {
     int best = 0;
     for (int x = 1; x < img.width(); ++x)
-        if (img.at(1, x, y) > img.at(1, best, y))
+        if (img.level(x, y, 1) > img.level(best, y, 1))
             best = x;
     return best;
 }
@@ -103,8 +96,8 @@ private slots:
     {
         QFETCH(int, index);
         QFETCH(uint32_t, layout);
-        TestImage in(layout, 40, 30), out;
-        in.fill(texture);
+        TestImage in(layout, 40, 30), out = TestImage::empty();
+        in.fillLevels(testTexture);
         QCOMPARE(kNeutral[index].run(nullptr, in.get(), out.get()), int32_t(Ok));
         QCOMPARE(out.get()->type, layout);
         QCOMPARE(out.get()->parent, in.get());
@@ -117,7 +110,7 @@ private slots:
     {
         QFETCH(int, index);
         QFETCH(uint32_t, layout);
-        TestImage in(layout, 40, 30), out;
+        TestImage in(layout, 40, 30), out = TestImage::empty();
         TestProgress stop(0);
         QCOMPARE(kNeutral[index].run(stop.get(), in.get(), out.get()), int32_t(Stopped));
         QVERIFY(stop.calls() >= 1);
@@ -129,7 +122,7 @@ private slots:
     void everyEffectRefusesAMissingInput()
     {
         QFETCH(int, index);
-        TestImage out;
+        TestImage out = TestImage::empty();
         const int32_t code = kNeutral[index].run(nullptr, nullptr, out.get());
         QVERIFY(code > Ok);
         QVERIFY2(std::strstr(getErrMsg(), "input"), getErrMsg());
@@ -138,7 +131,7 @@ private slots:
 
     void otherBadArguments()
     {
-        TestImage in(HVP_LAYOUT_RGB8, 16, 16), wrong(HVP_LAYOUT_MASK8, 16, 15), out;
+        TestImage in(HVP_LAYOUT_RGB8, 16, 16), wrong(HVP_LAYOUT_MASK8, 16, 15), out = TestImage::empty();
         QVERIFY(hvSharpenDetial(nullptr, in.get(), wrong.get(), out.get(), 1, 1, 1, 0, 0, 0) > Ok);
         QVERIFY(std::strstr(getErrMsg(), "16x15"));
         QVERIFY(hvSplitPrism(nullptr, in.get(), out.get(), wrong.get(), 0, 0, 5, 2, 0, 50, 1) > Ok);
@@ -169,7 +162,7 @@ private slots:
         QFETCH(int, type);
         QFETCH(int, angle);
         QFETCH(bool, alongX);
-        TestImage in(HVP_LAYOUT_RGB16, 121, 121), out;
+        TestImage in(HVP_LAYOUT_RGB16, 121, 121), out = TestImage::empty();
         point(in, 100, 60);
         QCOMPARE(hvMotionBlur(nullptr, in.get(), out.get(), type, 40, 0, 0, angle), int32_t(Ok));
         int spanX = 0, spanY = 0;
@@ -180,8 +173,8 @@ private slots:
 
     void motionKeepsBrightnessAndRemovesDetail()
     {
-        TestImage in(HVP_LAYOUT_RGB8, 64, 48), out;
-        in.fill([](int p, int x, int y) { return 0.2f + 0.6f * texture(p, x, y); });
+        TestImage in(HVP_LAYOUT_RGB8, 64, 48), out = TestImage::empty();
+        in.fillLevels([](int x, int y, int p) { return 0.2f + 0.6f * testTexture(x, y, p); });
         QCOMPARE(hvMotionBlur(nullptr, in.get(), out.get(), 0, 60, 0, 0, 0), int32_t(Ok));
         for (int p = 0; p < 3; ++p) {
             QVERIFY(std::fabs(out.mean(p) - in.mean(p)) < 0.01);
@@ -201,8 +194,8 @@ private slots:
         QFETCH(float, level);
         QFETCH(int, effect);
         // A bright disc in the middle grows when the centre bulges, shrinks when it pinches.
-        TestImage in(HVP_LAYOUT_RGB8, 80, 80), out;
-        in.fill([](int, int x, int y) { return std::hypot(x - 40, y - 40) < 10 ? 1.0f : 0.0f; });
+        TestImage in(HVP_LAYOUT_RGB8, 80, 80), out = TestImage::empty();
+        in.fillLevels([](int x, int y, int) { return std::hypot(x - 40, y - 40) < 10 ? 1.0f : 0.0f; });
         QCOMPARE(hvFishEyeDistortion(nullptr, in.get(), out.get(), 1, level, 40, 40), int32_t(Ok));
         const double before = in.mean(0), after = out.mean(0);
         QVERIFY2(effect > 0 ? after > 1.3 * before : after < 0.8 * before, qPrintable(QString::number(after / before)));
@@ -210,13 +203,13 @@ private slots:
 
     void roundFishEyeLeavesTheCorners()
     {
-        TestImage in(HVP_LAYOUT_RGB8, 80, 60), out;
-        in.fill(texture);
+        TestImage in(HVP_LAYOUT_RGB8, 80, 60), out = TestImage::empty();
+        in.fillLevels(testTexture);
         QCOMPARE(hvFishEyeDistortion(nullptr, in.get(), out.get(), 0, 1.0f, 40, 30), int32_t(Ok));
         for (int y = 0; y < 5; ++y)
             for (int x = 0; x < 5; ++x)
-                QCOMPARE(out.at(0, x, y), in.at(0, x, y));
-        QVERIFY(std::fabs(out.at(0, 45, 33) - in.at(0, 45, 33)) > 0.0f || std::fabs(out.at(0, 50, 30) - in.at(0, 50, 30)) > 0.0f);
+                QCOMPARE(out.level(x, y, 0), in.level(x, y, 0));
+        QVERIFY(std::fabs(out.level(45, 33, 0) - in.level(45, 33, 0)) > 0.0f || std::fabs(out.level(50, 30, 0) - in.level(50, 30, 0)) > 0.0f);
     }
 
     void geometryMovesFeaturesTheRightWay_data()
@@ -236,8 +229,8 @@ private slots:
         QFETCH(float, level);
         QFETCH(float, scale);
         QFETCH(int, direction);
-        TestImage in(HVP_LAYOUT_RGB8, 101, 61), out;
-        in.fill([](int, int x, int) { return x == 80 ? 1.0f : 0.0f; });
+        TestImage in(HVP_LAYOUT_RGB8, 101, 61), out = TestImage::empty();
+        in.fillLevels([](int x, int, int) { return x == 80 ? 1.0f : 0.0f; });
         QCOMPARE(hvGeomDistortion(nullptr, in.get(), out.get(), type, 0, 0, level, level, scale, scale), int32_t(Ok));
         const int moved = brightestColumn(out, 30) - 80;
         QVERIFY2(moved * direction >= 3, qPrintable(QString::number(moved)));
@@ -256,7 +249,7 @@ private slots:
         QFETCH(int, type);
         QFETCH(int, splits);
         QFETCH(QVector<QPointF>, copies);
-        TestImage in(HVP_LAYOUT_RGB16, 101, 101), out;
+        TestImage in(HVP_LAYOUT_RGB16, 101, 101), out = TestImage::empty();
         point(in, 40, 50);
         // radius 10% of the diagonal, full mix
         QCOMPARE(hvSplitPrism(nullptr, in.get(), out.get(), nullptr, 0, 0, 10, splits, 0, 100, type), int32_t(Ok));
@@ -265,7 +258,7 @@ private slots:
             double sum = 0;
             for (int y = int(cy) - 2; y <= int(cy) + 2; ++y)
                 for (int x = int(cx) - 2; x <= int(cx) + 2; ++x)
-                    sum += out.at(1, x, y);
+                    sum += out.level(x, y, 1);
             return sum;
         };
         double total = 0;
@@ -280,44 +273,44 @@ private slots:
     void prismFacetsMoveEachSectorOutwards()
     {
         // Two facets split along the horizontal: the upper half moves up, the lower half down.
-        TestImage in(HVP_LAYOUT_RGB8, 60, 60), out;
-        in.fill([](int, int, int y) { return y == 20 || y == 40 ? 1.0f : 0.0f; });
+        TestImage in(HVP_LAYOUT_RGB8, 60, 60), out = TestImage::empty();
+        in.fillLevels([](int, int y, int) { return y == 20 || y == 40 ? 1.0f : 0.0f; });
         QCOMPARE(hvSplitPrism(nullptr, in.get(), out.get(), nullptr, 0, 0, 5, 2, 0, 100, 1), int32_t(Ok));
         // 5% of 85 pixels: about 4 pixels
-        QVERIFY(out.at(0, 30, 16) > 0.5f);
-        QVERIFY(out.at(0, 30, 44) > 0.5f);
-        QCOMPARE(out.at(0, 30, 20), 0.0f);
+        QVERIFY(out.level(30, 16, 0) > 0.5f);
+        QVERIFY(out.level(30, 44, 0) > 0.5f);
+        QCOMPARE(out.level(30, 20, 0), 0.0f);
     }
 
     void prismOnlyWhereTheMaskIsWhite()
     {
-        TestImage in(HVP_LAYOUT_RGB8, 40, 40), mask(HVP_LAYOUT_MASK8, 40, 40), out;
-        in.fill(texture);
-        mask.fill([](int, int x, int) { return x < 20 ? 0.0f : 1.0f; });
+        TestImage in(HVP_LAYOUT_RGB8, 40, 40), mask(HVP_LAYOUT_MASK8, 40, 40), out = TestImage::empty();
+        in.fillLevels(testTexture);
+        mask.fillLevels([](int x, int, int) { return x < 20 ? 0.0f : 1.0f; });
         QCOMPARE(hvSplitPrism(nullptr, in.get(), out.get(), mask.get(), 0, 0, 10, 3, 0, 100, 2), int32_t(Ok));
         for (int y = 0; y < 40; ++y)
             for (int x = 0; x < 20; ++x)
-                QCOMPARE(out.at(0, x, y), in.at(0, x, y));
+                QCOMPARE(out.level(x, y, 0), in.level(x, y, 0));
         QVERIFY(out.detail(0) < in.detail(0));
     }
 
     void diffusionSpreadsLightAndDark()
     {
         TestImage in(HVP_LAYOUT_RGB8, 60, 60);
-        in.fill([](int, int x, int y) { return std::hypot(x - 30, y - 30) < 6 ? 1.0f : 0.1f; });
+        in.fillLevels([](int x, int y, int) { return std::hypot(x - 30, y - 30) < 6 ? 1.0f : 0.1f; });
         const float redOnly[3] = {1, 0, 0};
         const float all[3] = {1, 1, 1};
-        TestImage glow, dim;
+        TestImage glow = TestImage::empty(), dim = TestImage::empty();
         QCOMPARE(hvDiffusion(nullptr, in.get(), glow.get(), 1.0f, redOnly, kNoLight, 1.0f, 0), int32_t(Ok));
         // Red light flows out of the disc; green stays; nothing inside gets brighter than it was.
         // Softness 1: a spread of a fiftieth of the 85-pixel diagonal.
-        QVERIFY(glow.at(0, 37, 30) > in.at(0, 37, 30) + 0.05f);
-        QCOMPARE(glow.at(1, 37, 30), in.at(1, 37, 30));
-        QCOMPARE(glow.at(0, 30, 30), in.at(0, 30, 30));
+        QVERIFY(glow.level(37, 30, 0) > in.level(37, 30, 0) + 0.05f);
+        QCOMPARE(glow.level(37, 30, 1), in.level(37, 30, 1));
+        QCOMPARE(glow.level(30, 30, 0), in.level(30, 30, 0));
         QCOMPARE(hvDiffusion(nullptr, in.get(), dim.get(), 1.0f, kNoLight, all, 1.0f, 1), int32_t(Ok));
         // Darkness flows into the disc's rim; the dark surroundings stay as they were.
-        QVERIFY(dim.at(1, 35, 30) < in.at(1, 35, 30) - 0.05f);
-        QCOMPARE(dim.at(1, 45, 30), in.at(1, 45, 30));
+        QVERIFY(dim.level(35, 30, 1) < in.level(35, 30, 1) - 0.05f);
+        QCOMPARE(dim.level(45, 30, 1), in.level(45, 30, 1));
     }
 
     void reflectorLightsFromItsSide_data()
@@ -331,79 +324,80 @@ private slots:
     {
         QFETCH(float, direction);
         QFETCH(bool, leftBrighter);
-        TestImage in(HVP_LAYOUT_RGB8, 80, 40), out;
-        in.fill([](int, int, int) { return 0.2f; });
+        TestImage in(HVP_LAYOUT_RGB8, 80, 40), out = TestImage::empty();
+        in.fillLevels([](int, int, int) { return 0.2f; });
         QCOMPARE(hvReflector(nullptr, in.get(), out.get(), 0, 0.8f, 0.4f, 0.5f, direction), int32_t(Ok));
-        const float left = out.at(1, 2, 20), right = out.at(1, 77, 20);
-        QVERIFY(left > in.at(1, 2, 20) || right > in.at(1, 77, 20));
+        const float left = out.level(2, 20, 1), right = out.level(77, 20, 1);
+        QVERIFY(left > in.level(2, 20, 1) || right > in.level(77, 20, 1));
         QCOMPARE(left > right, leftBrighter);
     }
 
     void reflectorGoldWarmsAndLiftsShadowsMost()
     {
-        TestImage in(HVP_LAYOUT_RGB8, 40, 20), out;
-        in.fill([](int, int x, int) { return x < 20 ? 0.1f : 0.8f; });
+        TestImage in(HVP_LAYOUT_RGB8, 40, 20), out = TestImage::empty();
+        in.fillLevels([](int x, int, int) { return x < 20 ? 0.1f : 0.8f; });
         QCOMPARE(hvReflector(nullptr, in.get(), out.get(), 1, 1.0f, 1.0f, 0.5f, 90.0f), int32_t(Ok));
-        QVERIFY(out.at(0, 10, 10) - out.at(2, 10, 10) > 0.05f);
-        QVERIFY(out.at(0, 10, 10) - 0.1f > out.at(0, 30, 10) - 0.8f);
+        QVERIFY(out.level(10, 10, 0) - out.level(10, 10, 2) > 0.05f);
+        QVERIFY(out.level(10, 10, 0) - 0.1f > out.level(30, 10, 0) - 0.8f);
     }
 
     void reflectorPreviewMatchesTheFullResult()
     {
-        TestImage full(HVP_LAYOUT_RGB8, 120, 80), preview(HVP_LAYOUT_RGB8, 60, 40), fullOut, previewOut;
-        full.fill([](int, int, int) { return 0.3f; });
-        preview.fill([](int, int, int) { return 0.3f; });
+        TestImage full(HVP_LAYOUT_RGB8, 120, 80), preview(HVP_LAYOUT_RGB8, 60, 40);
+        TestImage fullOut = TestImage::empty(), previewOut = TestImage::empty();
+        full.fillLevels([](int, int, int) { return 0.3f; });
+        preview.fillLevels([](int, int, int) { return 0.3f; });
         preview.get()->parent = full.get();
         preview.get()->decimation = 2;
         QCOMPARE(hvReflector(nullptr, full.get(), fullOut.get(), 2, 0.9f, 0.3f, 0.2f, 30.0f), int32_t(Ok));
         QCOMPARE(hvReflector(nullptr, preview.get(), previewOut.get(), 2, 0.9f, 0.3f, 0.2f, 30.0f), int32_t(Ok));
         for (int y = 0; y < 40; y += 7)
             for (int x = 0; x < 60; x += 7)
-                QVERIFY(std::fabs(previewOut.at(0, x, y) - 0.5f * (fullOut.at(0, 2 * x, 2 * y) + fullOut.at(0, 2 * x + 1, 2 * y + 1))) < 0.02f);
+                QVERIFY(std::fabs(previewOut.level(x, y, 0) - 0.5f * (fullOut.level(2 * x, 2 * y, 0) + fullOut.level(2 * x + 1, 2 * y + 1, 0))) < 0.02f);
     }
 
     void sharpenSteepensEdgesAboveTheThreshold()
     {
-        // A strong edge and faint texture: the edge gains overshoot, the texture under the
+        // A strong edge and faint testTexture: the edge gains overshoot, the testTexture under the
         // threshold stays.
-        TestImage in(HVP_LAYOUT_RGB16, 64, 16), out;
-        in.fill([](int p, int x, int y) { return (x < 32 ? 0.3f : 0.7f) + (x > 48 ? 0.004f * texture(p, x, y) : 0.0f); });
+        TestImage in(HVP_LAYOUT_RGB16, 64, 16), out = TestImage::empty();
+        in.fillLevels([](int x, int y, int p) { return (x < 32 ? 0.3f : 0.7f) + (x > 48 ? 0.004f * testTexture(x, y, p) : 0.0f); });
         QCOMPARE(hvSharpenDetial(nullptr, in.get(), nullptr, out.get(), 2, 1.5f, 0, 0.2f, 0, 0), int32_t(Ok));
-        QVERIFY(out.at(1, 33, 8) > in.at(1, 33, 8) + 0.05f);
-        QVERIFY(out.at(1, 30, 8) < in.at(1, 30, 8) - 0.05f);
+        QVERIFY(out.level(33, 8, 1) > in.level(33, 8, 1) + 0.05f);
+        QVERIFY(out.level(30, 8, 1) < in.level(30, 8, 1) - 0.05f);
         for (int x = 52; x < 60; ++x)
-            QCOMPARE(out.at(1, x, 8), in.at(1, x, 8));
+            QCOMPARE(out.level(x, 8, 1), in.level(x, 8, 1));
         // Grey stays grey: the change is in luminance.
-        QCOMPARE(out.at(0, 33, 8) - in.at(0, 33, 8), out.at(2, 33, 8) - in.at(2, 33, 8));
+        QCOMPARE(out.level(33, 8, 0) - in.level(33, 8, 0), out.level(33, 8, 2) - in.level(33, 8, 2));
     }
 
     void sharpenEdgeWeightSparesFlatNoise()
     {
-        TestImage in(HVP_LAYOUT_RGB16, 64, 16), uniform, edgeOnly;
-        in.fill([](int p, int x, int y) { return (x < 32 ? 0.3f : 0.7f) + (x > 44 ? 0.01f * texture(p, x, y) : 0.0f); });
+        TestImage in(HVP_LAYOUT_RGB16, 64, 16), uniform = TestImage::empty(), edgeOnly = TestImage::empty();
+        in.fillLevels([](int x, int y, int p) { return (x < 32 ? 0.3f : 0.7f) + (x > 44 ? 0.01f * testTexture(x, y, p) : 0.0f); });
         QCOMPARE(hvSharpenDetial(nullptr, in.get(), nullptr, uniform.get(), 1, 1, 0, 0, 0, 0), int32_t(Ok));
         QCOMPARE(hvSharpenDetial(nullptr, in.get(), nullptr, edgeOnly.get(), 1, 1, 3, 0, 0, 0), int32_t(Ok));
         double noiseUniform = 0, noiseEdge = 0;
         for (int x = 50; x < 60; ++x) {
-            noiseUniform += std::fabs(uniform.at(1, x, 8) - in.at(1, x, 8));
-            noiseEdge += std::fabs(edgeOnly.at(1, x, 8) - in.at(1, x, 8));
+            noiseUniform += std::fabs(uniform.level(x, 8, 1) - in.level(x, 8, 1));
+            noiseEdge += std::fabs(edgeOnly.level(x, 8, 1) - in.level(x, 8, 1));
         }
         QVERIFY(noiseEdge < 0.5 * noiseUniform);
-        QVERIFY(edgeOnly.at(1, 32, 8) > in.at(1, 32, 8) + 0.05f);
+        QVERIFY(edgeOnly.level(32, 8, 1) > in.level(32, 8, 1) + 0.05f);
     }
 
     void sharpenDetailBoostRaisesMediumContrast()
     {
-        TestImage in(HVP_LAYOUT_RGB8, 96, 8), out;
-        in.fill([](int, int x, int) { return 0.5f + 0.1f * std::sin(x * 2 * 3.14159f / 16); });
+        TestImage in(HVP_LAYOUT_RGB8, 96, 8), out = TestImage::empty();
+        in.fillLevels([](int x, int, int) { return 0.5f + 0.1f * std::sin(x * 2 * 3.14159f / 16); });
         QCOMPARE(hvSharpenDetial(nullptr, in.get(), nullptr, out.get(), 1, 0, 0, 0, 1, 2.0f), int32_t(Ok));
         QVERIFY(out.detail(0) > 1.3 * in.detail(0));
     }
 
     void sharpenOnlyWhereTheMaskIsWhite()
     {
-        TestImage in(HVP_LAYOUT_RGB8, 32, 32), mask(HVP_LAYOUT_MASK8, 32, 32), out;
-        in.fill(texture);
+        TestImage in(HVP_LAYOUT_RGB8, 32, 32), mask(HVP_LAYOUT_MASK8, 32, 32), out = TestImage::empty();
+        in.fillLevels(testTexture);
         QCOMPARE(hvSharpenDetial(nullptr, in.get(), mask.get(), out.get(), 1, 2, 0, 0, 0, 0), int32_t(Ok));
         QCOMPARE(out.maxDifference(in), 0.0);
     }

@@ -25,7 +25,7 @@ struct Companion {
             return nullptr;
         const uint32_t layout = layout8 | (input->type & HVP_LAYOUT_16BIT_FLAG);
         image.reset(new TestImage(layout, int(input->width), int(input->height)));
-        image->fill([&](int p, int x, int y) {
+        image->fillLevels([&](int x, int y, int p) {
             return 0.1f + 0.8f * float(x + y + 7 * p) / float(input->width + input->height + 14);
         });
         return image->get();
@@ -102,7 +102,7 @@ QVector<Case> cases()
 // Gradients in three directions with a fine texture.
 void fillPhoto(TestImage &image)
 {
-    image.fill([&](int p, int x, int y) {
+    image.fillLevels([&](int x, int y, int p) {
         const int t = (p == 0 ? x : p == 1 ? y : x + y) % 97;
         return 0.1f + 0.8f * float(t) / 96.0f + 0.05f * float((x * 7 + y * 3) % 3);
     });
@@ -142,7 +142,7 @@ void TestContract::missingInputIsRefused()
 {
     QFETCH(int, index);
     const Case c = cases()[index];
-    TestImage out;
+    TestImage out = TestImage::empty();
     QCOMPARE(c.run(nullptr, nullptr, out.get()), 2);
     QVERIFY2(QByteArray(getErrMsg()).startsWith(c.name), getErrMsg());
     QCOMPARE(out.get()->ownership, int32_t(HVP_OWNER_EMPTY));
@@ -155,7 +155,8 @@ void TestContract::stopLeavesNothingBehind()
     QFETCH(int, index);
     const Case c = cases()[index];
     // Large enough that the stop comes while rows are still being worked on.
-    TestImage in(HVP_LAYOUT_RGB8, 1600, 1200), out;
+    TestImage in(HVP_LAYOUT_RGB8, 1600, 1200);
+    TestImage out = TestImage::empty();
     fillPhoto(in);
     TestProgress stop(0);
     QCOMPARE(c.run(stop.get(), in.get(), out.get()), 0);
@@ -168,7 +169,8 @@ void TestContract::outputMayBeTheInput()
 {
     QFETCH(int, index);
     const Case c = cases()[index];
-    TestImage in(HVP_LAYOUT_RGB16, 37, 23), separate;
+    TestImage in(HVP_LAYOUT_RGB16, 37, 23);
+    TestImage separate = TestImage::empty();
     fillPhoto(in);
     QCOMPARE(c.run(nullptr, in.get(), separate.get()), 1);
     if (separate.get()->type != in.get()->type)
@@ -181,7 +183,8 @@ void TestContract::outputStandsWhereTheInputStood()
 {
     QFETCH(int, index);
     const Case c = cases()[index];
-    TestImage whole(HVP_LAYOUT_RGB8, 80, 60), region(HVP_LAYOUT_RGB8, 20, 15), out;
+    TestImage whole(HVP_LAYOUT_RGB8, 80, 60), region(HVP_LAYOUT_RGB8, 20, 15);
+    TestImage out = TestImage::empty();
     fillPhoto(region);
     region.placeIn(whole, 2, 30, 20);
     QCOMPARE(c.run(nullptr, region.get(), out.get()), 1);
@@ -198,9 +201,11 @@ void TestContract::precisionsAgree()
 {
     QFETCH(int, index);
     const Case c = cases()[index];
-    TestImage in8(HVP_LAYOUT_RGB8, 41, 29), in16(HVP_LAYOUT_RGB16, 41, 29), out8, out16;
+    TestImage in8(HVP_LAYOUT_RGB8, 41, 29), in16(HVP_LAYOUT_RGB16, 41, 29);
+    TestImage out8 = TestImage::empty();
+    TestImage out16 = TestImage::empty();
     fillPhoto(in8);
-    in16.fill([&](int p, int x, int y) { return in8.at(p, x, y); });
+    in16.fillLevels([&](int x, int y, int p) { return in8.level(x, y, p); });
     QCOMPARE(c.run(nullptr, in8.get(), out8.get()), 1);
     QCOMPARE(c.run(nullptr, in16.get(), out16.get()), 1);
     QCOMPARE(out16.get()->type, out8.get()->type | HVP_LAYOUT_16BIT_FLAG);
@@ -214,19 +219,18 @@ void TestContract::callerOutputOfTheWrongSizeIsRefused()
     const Case c = cases()[index];
     TestImage in(HVP_LAYOUT_RGB8, 16, 16), wrong(HVP_LAYOUT_RGB8, 15, 16);
     fillPhoto(in);
-    wrong.fill(0.25f);
-    const float before = wrong.at(0, 3, 3);
-    wrong.get()->ownership = HVP_OWNER_CALLER;
+    wrong.fillLevels(0.25f);
+    const float before = wrong.level(3, 3, 0);
     QCOMPARE(c.run(nullptr, in.get(), wrong.get()), 2);
     QVERIFY(QByteArray(getErrMsg()).contains("destination is 15x16"));
-    wrong.get()->ownership = HVP_OWNER_ENGINE; // so the test frees it
-    QCOMPARE(wrong.at(0, 3, 3), before);
+    QCOMPARE(wrong.level(3, 3, 0), before);
 }
 
 void TestContract::progressReachesTheStepsEnd()
 {
     // The last report of a step is its end on the filter's scale.
-    TestImage in(HVP_LAYOUT_RGB8, 64, 64), out;
+    TestImage in(HVP_LAYOUT_RGB8, 64, 64);
+    TestImage out = TestImage::empty();
     int last = -1;
     HVEngineProgress record;
     std::memset(&record, 0, sizeof record);

@@ -66,7 +66,8 @@ void TestCustomMask::loadsAtTheMasksSize()
     const QString path = writeRamp(m_dir, qPrintable(file), 64, 16,
                                    file.endsWith("jpg") ? QImage::Format_RGB32 : QImage::Format_Grayscale8);
     QVERIFY(!path.isEmpty());
-    TestImage mask(layout, width, width / 4), out;
+    TestImage mask(layout, width, width / 4);
+    TestImage out = TestImage::empty();
     QCOMPARE(hvCustomMaskLoad(nullptr, mask.get(), out.get(), qPrintable(path), 0), 1);
     QCOMPARE(out.get()->type, layout);
     QCOMPARE(out.width(), width);
@@ -74,8 +75,8 @@ void TestCustomMask::loadsAtTheMasksSize()
     for (int x = 0; x < width; ++x) {
         // The ramp's value at this pixel's centre, in file pixels.
         const float expected = std::clamp(((x + 0.5f) * 64.0f / width - 0.5f) / 63.0f, 0.0f, 1.0f);
-        QVERIFY2(std::fabs(out.at(0, x, width / 8) - expected) < tolerance + 0.5f / width,
-                 qPrintable(QString("x %1: %2 for %3").arg(x).arg(out.at(0, x, width / 8)).arg(expected)));
+        QVERIFY2(std::fabs(out.level(x, width / 8, 0) - expected) < tolerance + 0.5f / width,
+                 qPrintable(QString("x %1: %2 for %3").arg(x).arg(out.level(x, width / 8, 0)).arg(expected)));
     }
 }
 
@@ -85,9 +86,10 @@ void TestCustomMask::alphaIsTheMask()
     image.fill(qRgba(255, 255, 255, 64));
     const QString path = m_dir.filePath("alpha.png");
     QVERIFY(image.save(path));
-    TestImage mask(HVP_LAYOUT_MASK8, 8, 8), out;
+    TestImage mask(HVP_LAYOUT_MASK8, 8, 8);
+    TestImage out = TestImage::empty();
     QCOMPARE(hvCustomMaskLoad(nullptr, mask.get(), out.get(), qPrintable(path), 0), 1);
-    QCOMPARE(out.at(0, 4, 4), 64 / 255.0f);
+    QCOMPARE(out.level(4, 4, 0), 64 / 255.0f);
 }
 
 void TestCustomMask::typesInvertAndMultiply_data()
@@ -108,22 +110,24 @@ void TestCustomMask::typesInvertAndMultiply()
     image.fill(qRgb(204, 204, 204));
     const QString path = m_dir.filePath("flat.png");
     QVERIFY(image.save(path));
-    TestImage mask(HVP_LAYOUT_MASK16, 6, 6), out;
-    mask.fill(0.5f);
+    TestImage mask(HVP_LAYOUT_MASK16, 6, 6);
+    TestImage out = TestImage::empty();
+    mask.fillLevels(0.5f);
     QCOMPARE(hvCustomMaskLoad(nullptr, mask.get(), out.get(), qPrintable(path), type), 1);
-    QVERIFY(std::fabs(out.at(0, 3, 3) - expected) < 0.002f);
+    QVERIFY(std::fabs(out.level(3, 3, 0) - expected) < 0.002f);
 }
 
 void TestCustomMask::previewGetsItsPart()
 {
     // The file stands for the whole image; a half-size region from x 64 on shows the ramp's right half.
     const QString path = writeRamp(m_dir, "wide.png", 128, 32, QImage::Format_Grayscale8);
-    TestImage whole(HVP_LAYOUT_MASK8, 128, 32), region(HVP_LAYOUT_MASK8, 32, 16), out;
+    TestImage whole(HVP_LAYOUT_MASK8, 128, 32), region(HVP_LAYOUT_MASK8, 32, 16);
+    TestImage out = TestImage::empty();
     region.placeIn(whole, 2, 64, 0);
     QCOMPARE(hvCustomMaskLoad(nullptr, region.get(), out.get(), qPrintable(path), 0), 1);
     for (int x = 0; x < 32; ++x) {
         const float expected = (64 + 2 * x + 0.5f) / 127.0f;
-        QVERIFY2(std::fabs(out.at(0, x, 8) - expected) < 0.015f, qPrintable(QString("x %1: %2").arg(x).arg(out.at(0, x, 8))));
+        QVERIFY2(std::fabs(out.level(x, 8, 0) - expected) < 0.015f, qPrintable(QString("x %1: %2").arg(x).arg(out.level(x, 8, 0))));
     }
 }
 
@@ -132,11 +136,11 @@ void TestCustomMask::replacesItsOwnTemplate()
     // As the custom aperture does: the record is both the template and the output.
     const QString path = writeRamp(m_dir, "shape.png", 20, 20, QImage::Format_Grayscale8);
     TestImage aperture(HVP_LAYOUT_MASK8, 10, 10);
-    aperture.fill(1.0f);
+    aperture.fillLevels(1.0f);
     QCOMPARE(hvCustomMaskLoad(nullptr, aperture.get(), aperture.get(), qPrintable(path), 2), 1);
     QCOMPARE(aperture.width(), 10);
-    QVERIFY(aperture.at(0, 0, 5) < 0.05f);
-    QVERIFY(aperture.at(0, 9, 5) > 0.95f);
+    QVERIFY(aperture.level(0, 5, 0) < 0.05f);
+    QVERIFY(aperture.level(9, 5, 0) > 0.95f);
 }
 
 void TestCustomMask::badFilesAndArguments()
@@ -145,7 +149,8 @@ void TestCustomMask::badFilesAndArguments()
     QVERIFY(junk.open(QIODevice::WriteOnly));
     junk.write("\x89PNG\r\n\x1a\n this is not a PNG after all");
     junk.close();
-    TestImage mask(HVP_LAYOUT_MASK8, 8, 8), out;
+    TestImage mask(HVP_LAYOUT_MASK8, 8, 8);
+    TestImage out = TestImage::empty();
     struct Case {
         const char *name;
         QByteArray path;

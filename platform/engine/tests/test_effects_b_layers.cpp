@@ -35,7 +35,7 @@ double spread(const TestImage &image, int plane)
     double sum = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            sum += (image.at(plane, x, y) - mean) * (image.at(plane, x, y) - mean);
+            sum += (image.level(x, y, plane) - mean) * (image.level(x, y, plane) - mean);
     return std::sqrt(sum / (double(image.width()) * image.height()));
 }
 
@@ -78,56 +78,61 @@ void TestLayers::blendModes()
 {
     QFETCH(int, mode);
     QFETCH(float, expected);
-    TestImage base(HVP_LAYOUT_RGB16, 7, 3), top(HVP_LAYOUT_RGB16, 7, 3), mask(HVP_LAYOUT_MASK8, 7, 3), out;
-    base.fill(0.6f);
-    top.fill(0.3f);
-    mask.fill(1.0f);
+    TestImage base(HVP_LAYOUT_RGB16, 7, 3), top(HVP_LAYOUT_RGB16, 7, 3), mask(HVP_LAYOUT_MASK8, 7, 3);
+    TestImage out = TestImage::empty();
+    base.fillLevels(0.6f);
+    top.fillLevels(0.3f);
+    mask.fillLevels(1.0f);
     QCOMPARE(hvAlphaBlend(nullptr, base.get(), top.get(), mask.get(), out.get(), mode), 1);
     for (int p = 0; p < 3; ++p)
-        QVERIFY2(std::fabs(out.at(p, 6, 2) - expected) < 1e-3f, qPrintable(QString::number(out.at(p, 6, 2))));
+        QVERIFY2(std::fabs(out.level(6, 2, p) - expected) < 1e-3f, qPrintable(QString::number(out.level(6, 2, p))));
 }
 
 void TestLayers::blendFollowsTheMask()
 {
-    TestImage base(HVP_LAYOUT_RGB8, 30, 2), top(HVP_LAYOUT_RGB8, 30, 2), mask(HVP_LAYOUT_MASK16, 30, 2), out;
-    base.fill(0.2f);
-    top.fill([](int p, int, int) { return 0.2f + 0.3f * p; });
-    mask.fill([](int, int x, int) { return x < 10 ? 0.0f : x < 20 ? 0.5f : 1.0f; });
+    TestImage base(HVP_LAYOUT_RGB8, 30, 2), top(HVP_LAYOUT_RGB8, 30, 2), mask(HVP_LAYOUT_MASK16, 30, 2);
+    TestImage out = TestImage::empty();
+    base.fillLevels(0.2f);
+    top.fillLevels([](int, int, int p) { return 0.2f + 0.3f * p; });
+    mask.fillLevels([](int x, int, int) { return x < 10 ? 0.0f : x < 20 ? 0.5f : 1.0f; });
     QCOMPARE(hvAlphaBlend(nullptr, base.get(), top.get(), mask.get(), out.get(), 0), 1);
     for (int p = 0; p < 3; ++p) {
-        QCOMPARE(out.at(p, 3, 1), base.at(p, 3, 1));
-        QVERIFY(std::fabs(out.at(p, 15, 1) - (0.2f + 0.15f * p)) < 0.003f);
-        QCOMPARE(out.at(p, 25, 1), top.at(p, 25, 1));
+        QCOMPARE(out.level(3, 1, p), base.level(3, 1, p));
+        QVERIFY(std::fabs(out.level(15, 1, p) - (0.2f + 0.15f * p)) < 0.003f);
+        QCOMPARE(out.level(25, 1, p), top.level(25, 1, p));
     }
 }
 
 void TestLayers::blendOfGreyAndColour()
 {
     // A grey photo under a colour layer comes out in colour.
-    TestImage base(HVP_LAYOUT_MASK8, 5, 5), top(HVP_LAYOUT_RGB8, 5, 5), mask(HVP_LAYOUT_MASK8, 5, 5), out;
-    base.fill(0.5f);
-    top.fill([](int p, int, int) { return p == 0 ? 1.0f : 0.0f; });
-    mask.fill(1.0f);
+    TestImage base(HVP_LAYOUT_MASK8, 5, 5), top(HVP_LAYOUT_RGB8, 5, 5), mask(HVP_LAYOUT_MASK8, 5, 5);
+    TestImage out = TestImage::empty();
+    base.fillLevels(0.5f);
+    top.fillLevels([](int, int, int p) { return p == 0 ? 1.0f : 0.0f; });
+    mask.fillLevels(1.0f);
     QCOMPARE(hvAlphaBlend(nullptr, base.get(), top.get(), mask.get(), out.get(), 1), 1);
     QCOMPARE(out.get()->type, uint32_t(HVP_LAYOUT_RGB8));
-    QVERIFY(std::fabs(out.at(0, 2, 2) - 0.5f) < 0.003f);
-    QCOMPARE(out.at(1, 2, 2), 0.0f);
+    QVERIFY(std::fabs(out.level(2, 2, 0) - 0.5f) < 0.003f);
+    QCOMPARE(out.level(2, 2, 1), 0.0f);
 }
 
 void TestLayers::blendColour()
 {
-    TestImage base(HVP_LAYOUT_RGB8, 20, 4), mask(HVP_LAYOUT_MASK8, 20, 4), out;
-    base.fill(0.5f);
-    mask.fill([](int, int x, int) { return x < 10 ? 0.0f : 1.0f; });
+    TestImage base(HVP_LAYOUT_RGB8, 20, 4), mask(HVP_LAYOUT_MASK8, 20, 4);
+    TestImage out = TestImage::empty();
+    base.fillLevels(0.5f);
+    mask.fillLevels([](int x, int, int) { return x < 10 ? 0.0f : 1.0f; });
     const uint16_t colour[3] = {65535, 30000, 0};
     QCOMPARE(hvAlphaBlendC(nullptr, base.get(), colour, mask.get(), out.get(), 0), 1);
-    QCOMPARE(out.at(0, 15, 2), 1.0f);
-    QVERIFY(std::fabs(out.at(1, 15, 2) - 30000.0f / 65535.0f) < 0.003f);
-    QCOMPARE(out.at(2, 15, 2), 0.0f);
-    QCOMPARE(out.at(0, 5, 2), base.at(0, 5, 2));
+    QCOMPARE(out.level(15, 2, 0), 1.0f);
+    QVERIFY(std::fabs(out.level(15, 2, 1) - 30000.0f / 65535.0f) < 0.003f);
+    QCOMPARE(out.level(15, 2, 2), 0.0f);
+    QCOMPARE(out.level(5, 2, 0), base.level(5, 2, 0));
     // A grey colour on a grey photo stays grey.
-    TestImage grey(HVP_LAYOUT_MASK16, 20, 4), greyOut;
-    grey.fill(0.5f);
+    TestImage grey(HVP_LAYOUT_MASK16, 20, 4);
+    TestImage greyOut = TestImage::empty();
+    grey.fillLevels(0.5f);
     const uint16_t neutral[3] = {20000, 20000, 20000};
     QCOMPARE(hvAlphaBlendC(nullptr, grey.get(), neutral, mask.get(), greyOut.get(), 2), 1);
     QCOMPARE(greyOut.get()->type, uint32_t(HVP_LAYOUT_MASK16));
@@ -136,7 +141,8 @@ void TestLayers::blendColour()
 void TestLayers::blendsRefuseBadArguments()
 {
     TestImage base(HVP_LAYOUT_RGB8, 8, 8), top(HVP_LAYOUT_RGB8, 8, 8), mask(HVP_LAYOUT_MASK8, 8, 8),
-        narrow(HVP_LAYOUT_RGB8, 7, 8), out;
+        narrow(HVP_LAYOUT_RGB8, 7, 8);
+    TestImage out = TestImage::empty();
     const uint16_t colour[3] = {0, 0, 0};
     struct Case {
         const char *name;
@@ -182,28 +188,31 @@ void TestLayers::arithmetic()
 {
     QFETCH(int, operation);
     QFETCH(float, expected);
-    TestImage a(HVP_LAYOUT_RGB16, 9, 2), b(HVP_LAYOUT_RGB8, 9, 2), out;
-    a.fill(0.6f);
-    b.fill(0.3f);
+    TestImage a(HVP_LAYOUT_RGB16, 9, 2), b(HVP_LAYOUT_RGB8, 9, 2);
+    TestImage out = TestImage::empty();
+    a.fillLevels(0.6f);
+    b.fillLevels(0.3f);
     QCOMPARE(hvArOp(nullptr, a.get(), b.get(), out.get(), operation), 1);
     QCOMPARE(out.get()->type, uint32_t(HVP_LAYOUT_RGB16));
-    QVERIFY2(std::fabs(out.at(1, 8, 1) - expected) < 0.003f, qPrintable(QString::number(out.at(1, 8, 1))));
+    QVERIFY2(std::fabs(out.level(8, 1, 1) - expected) < 0.003f, qPrintable(QString::number(out.level(8, 1, 1))));
 }
 
 void TestLayers::arithmeticWithAGreySecond()
 {
-    TestImage a(HVP_LAYOUT_RGB8, 6, 6), grey(HVP_LAYOUT_MASK8, 6, 6), out;
-    a.fill([](int p, int, int) { return 0.2f * (p + 1); });
-    grey.fill(0.5f);
+    TestImage a(HVP_LAYOUT_RGB8, 6, 6), grey(HVP_LAYOUT_MASK8, 6, 6);
+    TestImage out = TestImage::empty();
+    a.fillLevels([](int, int, int p) { return 0.2f * (p + 1); });
+    grey.fillLevels(0.5f);
     QCOMPARE(hvArOp(nullptr, a.get(), grey.get(), out.get(), 2), 1);
     for (int p = 0; p < 3; ++p)
-        QVERIFY(std::fabs(out.at(p, 3, 3) - 0.1f * (p + 1)) < 0.004f);
+        QVERIFY(std::fabs(out.level(3, 3, p) - 0.1f * (p + 1)) < 0.004f);
 }
 
 void TestLayers::grainOfAmountZeroChangesNothing()
 {
-    TestImage in(HVP_LAYOUT_RGB8, 33, 17), out;
-    in.fill([](int p, int x, int y) { return 0.1f + 0.02f * ((x + y + p) % 40); });
+    TestImage in(HVP_LAYOUT_RGB8, 33, 17);
+    TestImage out = TestImage::empty();
+    in.fillLevels([](int x, int y, int p) { return 0.1f + 0.02f * ((x + y + p) % 40); });
     QCOMPARE(hvAddGrain(nullptr, in.get(), out.get(), 1, 0.0f, 0.5f), 1);
     QCOMPARE(out.maxDifference(in), 0.0);
 }
@@ -220,8 +229,10 @@ void TestLayers::grainStrengthAndKind()
 {
     QFETCH(int, type);
     QFETCH(uint32_t, layout);
-    TestImage in(layout, 200, 150), out, again;
-    in.fill(0.5f);
+    TestImage in(layout, 200, 150);
+    TestImage out = TestImage::empty();
+    TestImage again = TestImage::empty();
+    in.fillLevels(0.5f);
     QCOMPARE(hvAddGrain(nullptr, in.get(), out.get(), type, 1.0f, 0.0f), 1);
     for (int p = 0; p < 3; ++p) {
         QVERIFY(std::fabs(out.mean(p) - 0.5) < 0.01);
@@ -231,14 +242,15 @@ void TestLayers::grainStrengthAndKind()
     double sameDirection = 0;
     for (int y = 0; y < 150; ++y)
         for (int x = 0; x < 200; ++x)
-            sameDirection += std::fabs(out.at(0, x, y) - out.at(2, x, y));
+            sameDirection += std::fabs(out.level(x, y, 0) - out.level(x, y, 2));
     QCOMPARE(sameDirection == 0.0, type == 0);
     // The same grain every run.
     QCOMPARE(hvAddGrain(nullptr, in.get(), again.get(), type, 1.0f, 0.0f), 1);
     QCOMPARE(again.maxDifference(out), 0.0);
     // Less grain in the darkest tones.
-    TestImage dark(layout, 200, 150), darkOut;
-    dark.fill(0.02f);
+    TestImage dark(layout, 200, 150);
+    TestImage darkOut = TestImage::empty();
+    dark.fillLevels(0.02f);
     QCOMPARE(hvAddGrain(nullptr, dark.get(), darkOut.get(), type, 1.0f, 0.0f), 1);
     QVERIFY(spread(darkOut, 1) < 0.6 * spread(out, 1));
 }
@@ -246,16 +258,18 @@ void TestLayers::grainStrengthAndKind()
 void TestLayers::grainSizeMakesItCoarser()
 {
     // Neighbours of coarse grain (about 4 pixels here) are alike; of the finest grain, hardly.
-    TestImage in(HVP_LAYOUT_MASK16, 1000, 800), fine, coarse;
-    in.fill(0.5f);
+    TestImage in(HVP_LAYOUT_MASK16, 1000, 800);
+    TestImage fine = TestImage::empty();
+    TestImage coarse = TestImage::empty();
+    in.fillLevels(0.5f);
     QCOMPARE(hvAddGrain(nullptr, in.get(), fine.get(), 0, 0.5f, 0.0f), 1);
     QCOMPARE(hvAddGrain(nullptr, in.get(), coarse.get(), 0, 0.5f, 1.0f), 1);
     auto neighbours = [](const TestImage &image) {
         std::vector<double> left, right;
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x + 1 < image.width(); ++x) {
-                left.push_back(image.at(0, x, y));
-                right.push_back(image.at(0, x + 1, y));
+                left.push_back(image.level(x, y, 0));
+                right.push_back(image.level(x + 1, y, 0));
             }
         return correlation(left, right);
     };
@@ -267,9 +281,11 @@ void TestLayers::grainSizeMakesItCoarser()
 void TestLayers::grainPreviewMatches()
 {
     // A half-size preview shows the full result's grain reduced: pixel for pixel alike.
-    TestImage whole(HVP_LAYOUT_MASK8, 1000, 800), region(HVP_LAYOUT_MASK8, 300, 200), full, preview;
-    whole.fill(0.5f);
-    region.fill(0.5f);
+    TestImage whole(HVP_LAYOUT_MASK8, 1000, 800), region(HVP_LAYOUT_MASK8, 300, 200);
+    TestImage full = TestImage::empty();
+    TestImage preview = TestImage::empty();
+    whole.fillLevels(0.5f);
+    region.fillLevels(0.5f);
     region.placeIn(whole, 2, 200, 100);
     QCOMPARE(hvAddGrain(nullptr, whole.get(), full.get(), 0, 1.0f, 1.0f), 1);
     QCOMPARE(hvAddGrain(nullptr, region.get(), preview.get(), 0, 1.0f, 1.0f), 1);
@@ -277,9 +293,9 @@ void TestLayers::grainPreviewMatches()
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 300; ++x) {
             const int fx = 200 + 2 * x, fy = 100 + 2 * y;
-            reduced.push_back(full.at(0, fx, fy) + full.at(0, fx + 1, fy) + full.at(0, fx, fy + 1) +
-                              full.at(0, fx + 1, fy + 1));
-            shown.push_back(preview.at(0, x, y));
+            reduced.push_back(full.level(fx, fy, 0) + full.level(fx + 1, fy, 0) + full.level(fx, fy + 1, 0) +
+                              full.level(fx + 1, fy + 1, 0));
+            shown.push_back(preview.level(x, y, 0));
         }
     const double r = correlation(reduced, shown);
     QVERIFY2(r > 0.9, qPrintable(QString::number(r)));

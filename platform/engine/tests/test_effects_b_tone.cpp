@@ -15,7 +15,7 @@ namespace {
 // A smooth colourful test card: hue across, lightness down.
 void fillCard(TestImage &image)
 {
-    image.fill([&](int p, int x, int y) {
+    image.fillLevels([&](int x, int y, int p) {
         const double fx = (x + 0.5) / image.width();
         const double fy = (y + 0.5) / image.height();
         const double phase[3] = {0.0, 2.1, 4.2};
@@ -39,11 +39,11 @@ int32_t runAdjustment(const TestImage &in, TestImage &out, const AdjustmentSetti
 std::array<double, 3> adjustGrey(double level, const AdjustmentSettings &a)
 {
     TestImage in(HVP_LAYOUT_RGB16, 9, 3);
-    in.fill(level);
-    TestImage out;
+    in.fillLevels(level);
+    TestImage out = TestImage::empty();
     if (runAdjustment(in, out, a) != 1)
         return {-1, -1, -1};
-    return {out.at(0, 4, 1), out.at(1, 4, 1), out.at(2, 4, 1)};
+    return {out.level(4, 1, 0), out.level(4, 1, 1), out.level(4, 1, 2)};
 }
 
 } // namespace
@@ -98,8 +98,8 @@ void TestTone::temperatureWarmsAndCools()
     QFETCH(int, kelvin);
     QFETCH(int, redMinusBlueSign);
     TestImage in(layout, 16, 12);
-    in.fill(0.5);
-    TestImage out;
+    in.fillLevels(0.5);
+    TestImage out = TestImage::empty();
     QCOMPARE(hvTemperature(nullptr, in.get(), out.get(), kelvin), 1);
     QCOMPARE(out.get()->type, layout);
     const double difference = out.mean(0) - out.mean(2);
@@ -110,7 +110,7 @@ void TestTone::temperatureDaylightIsIdentity()
 {
     TestImage in(HVP_LAYOUT_RGB8, 20, 10);
     fillCard(in);
-    TestImage out;
+    TestImage out = TestImage::empty();
     QCOMPARE(hvTemperature(nullptr, in.get(), out.get(), 6500), 1);
     QVERIFY(out.maxDifference(in) <= 1.01 / 255);
 }
@@ -118,14 +118,14 @@ void TestTone::temperatureDaylightIsIdentity()
 void TestTone::temperatureKeepsGreyLuminance()
 {
     TestImage in(HVP_LAYOUT_RGB16, 8, 8);
-    in.fill(0.3);
+    in.fillLevels(0.3);
     for (int kelvin : {2000, 4000, 8000, 15000}) {
-        TestImage out;
+        TestImage out = TestImage::empty();
         QCOMPARE(hvTemperature(nullptr, in.get(), out.get(), kelvin), 1);
         // Luminance in linear light stays that of the grey.
         auto lin = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        const double y = 0.2126 * lin(out.at(0, 3, 3)) + 0.7152 * lin(out.at(1, 3, 3)) +
-                         0.0722 * lin(out.at(2, 3, 3));
+        const double y = 0.2126 * lin(out.level(3, 3, 0)) + 0.7152 * lin(out.level(3, 3, 1)) +
+                         0.0722 * lin(out.level(3, 3, 2));
         QVERIFY2(std::abs(y - lin(0.3)) < 0.01, qPrintable(QString("%1 K: %2").arg(kelvin).arg(y)));
     }
 }
@@ -135,7 +135,7 @@ void TestTone::adjustmentDefaultsAreIdentity()
     for (uint32_t layout : {uint32_t(HVP_LAYOUT_RGB8), uint32_t(HVP_LAYOUT_RGB16)}) {
         TestImage in(layout, 21, 7);
         fillCard(in);
-        TestImage out;
+        TestImage out = TestImage::empty();
         QCOMPARE(runAdjustment(in, out, AdjustmentSettings()), 1);
         QCOMPARE(out.get()->type, layout);
         QVERIFY(out.maxDifference(in) <= 1.01 / 255);
@@ -228,12 +228,12 @@ void TestTone::adjustmentCurvesStayMonotone()
 {
     QFETCH(AdjustmentSettings, settings);
     TestImage ramp(HVP_LAYOUT_MASK16, 1024, 1);
-    ramp.fill([](int, int x, int) { return x / 1023.0f; });
-    TestImage out;
+    ramp.fillLevels([](int x, int, int) { return x / 1023.0f; });
+    TestImage out = TestImage::empty();
     QCOMPARE(runAdjustment(ramp, out, settings), 1);
     QCOMPARE(out.get()->type, uint32_t(HVP_LAYOUT_RGB16)); // a grey record comes back in colour
     for (int x = 1; x < 1024; ++x)
-        QVERIFY2(out.at(0, x, 0) >= out.at(0, x - 1, 0), qPrintable(QString("at %1").arg(x)));
+        QVERIFY2(out.level(x, 0, 0) >= out.level(x - 1, 0, 0), qPrintable(QString("at %1").arg(x)));
 }
 
 void TestTone::adjustmentColour_data()
@@ -271,19 +271,19 @@ void TestTone::adjustmentBoostFavoursMutedColours()
     // Left half muted, right half vivid; saturation -1 turns both grey, boost widens the muted more.
     TestImage in(HVP_LAYOUT_RGB8, 2, 1);
     const float pixels[2][3] = {{0.55f, 0.47f, 0.43f}, {0.9f, 0.16f, 0.12f}};
-    in.fill([&](int p, int x, int) { return pixels[x][p]; });
+    in.fillLevels([&](int x, int, int p) { return pixels[x][p]; });
     auto spread = [](const TestImage &image, int x) {
-        return double(image.at(0, x, 0) - image.at(2, x, 0));
+        return double(image.level(x, 0, 0) - image.level(x, 0, 2));
     };
     AdjustmentSettings a;
     a.saturation = -1.0f;
-    TestImage grey;
+    TestImage grey = TestImage::empty();
     QCOMPARE(runAdjustment(in, grey, a), 1);
     QCOMPARE(spread(grey, 0), 0.0);
     QCOMPARE(spread(grey, 1), 0.0);
     a = {};
     a.boost = 1.0f;
-    TestImage boosted;
+    TestImage boosted = TestImage::empty();
     QCOMPARE(runAdjustment(in, boosted, a), 1);
     const double mutedGain = spread(boosted, 0) / spread(in, 0);
     const double vividGain = spread(boosted, 1) / spread(in, 1);
@@ -317,28 +317,28 @@ void TestTone::colorFilteringCurves()
     QFETCH(double, level);
     QFETCH(QVector<double>, expected);
     TestImage in(HVP_LAYOUT_RGB16, 10, 4);
-    in.fill(level);
-    TestImage out;
+    in.fillLevels(level);
+    TestImage out = TestImage::empty();
     QCOMPARE(hvColorFiltering(nullptr, in.get(), out.get(), nullptr, k.data(), c.data()), 1);
     for (int p = 0; p < 3; ++p)
-        QVERIFY2(std::abs(out.at(p, 5, 2) - expected[p]) < 1e-3,
-                 qPrintable(QString("channel %1: %2").arg(p).arg(out.at(p, 5, 2))));
+        QVERIFY2(std::abs(out.level(5, 2, p) - expected[p]) < 1e-3,
+                 qPrintable(QString("channel %1: %2").arg(p).arg(out.level(5, 2, p))));
 }
 
 void TestTone::colorFilteringThroughMask()
 {
     TestImage in(HVP_LAYOUT_RGB8, 30, 2);
-    in.fill(0.4);
+    in.fillLevels(0.4);
     TestImage mask(HVP_LAYOUT_MASK8, 30, 2);
-    mask.fill([](int, int x, int) { return x < 10 ? 0.0f : x < 20 ? 0.5f : 1.0f; });
+    mask.fillLevels([](int x, int, int) { return x < 10 ? 0.0f : x < 20 ? 0.5f : 1.0f; });
     const float k[3] = {100, 0, 0};
     const float c[3] = {0, 0, 0};
-    TestImage out;
+    TestImage out = TestImage::empty();
     QCOMPARE(hvColorFiltering(nullptr, in.get(), out.get(), mask.get(), k, c), 1);
-    QCOMPARE(out.at(0, 5, 1), in.at(0, 5, 1));                  // outside the mask: untouched
-    QVERIFY(std::abs(out.at(0, 15, 1) - 0.6) < 0.01);      // half way
-    QVERIFY(std::abs(out.at(0, 25, 1) - 0.8) < 0.01);      // fully toned
-    QCOMPARE(out.at(1, 25, 1), in.at(1, 25, 1));                // green has k 0
+    QCOMPARE(out.level(5, 1, 0), in.level(5, 1, 0));                  // outside the mask: untouched
+    QVERIFY(std::abs(out.level(15, 1, 0) - 0.6) < 0.01);      // half way
+    QVERIFY(std::abs(out.level(25, 1, 0) - 0.8) < 0.01);      // fully toned
+    QCOMPARE(out.level(25, 1, 1), in.level(25, 1, 1));                // green has k 0
 }
 
 void TestTone::colorFilteringRejectsBadArguments()
@@ -346,7 +346,7 @@ void TestTone::colorFilteringRejectsBadArguments()
     TestImage in(HVP_LAYOUT_RGB8, 8, 8);
     TestImage smallMask(HVP_LAYOUT_MASK8, 4, 8);
     const float k[3] = {0, 0, 0};
-    TestImage out;
+    TestImage out = TestImage::empty();
     QCOMPARE(hvColorFiltering(nullptr, in.get(), out.get(), smallMask.get(), k, k), 2);
     QVERIFY(QByteArray(getErrMsg()).contains("mask is 4x8 but the image is 8x8"));
     QCOMPARE(out.get()->ownership, int32_t(HVP_OWNER_EMPTY));
@@ -385,14 +385,14 @@ void TestTone::hlsAdjustSelectsByHue()
     QFETCH(QVector<double>, expected);
     QFETCH(double, tolerance);
     TestImage in(HVP_LAYOUT_RGB16, 5, 3);
-    in.fill([&](int p, int, int) { return float(pixel[p]); });
-    TestImage out;
+    in.fillLevels([&](int, int, int p) { return float(pixel[p]); });
+    TestImage out = TestImage::empty();
     QCOMPARE(hvHLSColorSpaceAdjust(nullptr, in.get(), out.get(), settings[0], settings[1], settings[2], settings[3],
                                    settings[4]),
              1);
     for (int p = 0; p < 3; ++p)
-        QVERIFY2(std::abs(out.at(p, 2, 1) - expected[p]) < tolerance,
-                 qPrintable(QString("channel %1: %2").arg(p).arg(out.at(p, 2, 1))));
+        QVERIFY2(std::abs(out.level(2, 1, p) - expected[p]) < tolerance,
+                 qPrintable(QString("channel %1: %2").arg(p).arg(out.level(2, 1, p))));
 }
 
 namespace {
@@ -401,7 +401,7 @@ namespace {
 void fillHalves(TestImage &image, int left = 0, int decimation = 1, int wholeWidth = 0)
 {
     const int split = (wholeWidth ? wholeWidth : image.width()) / 2;
-    image.fill([=](int p, int x, int y) {
+    image.fillLevels([=](int x, int y, int p) {
         const int wx = left + x * decimation;
         return (wx < split ? 0.1f : 0.85f) + 0.02f * float((wx / 4 + y + p) % 3);
     });
@@ -411,7 +411,8 @@ void fillHalves(TestImage &image, int left = 0, int decimation = 1, int wholeWid
 
 void TestTone::adaptiveExposureNeutralSettings()
 {
-    TestImage in(HVP_LAYOUT_RGB8, 40, 30), out;
+    TestImage in(HVP_LAYOUT_RGB8, 40, 30);
+    TestImage out = TestImage::empty();
     fillCard(in);
     QCOMPARE(hvAdaptiveExposure(nullptr, in.get(), out.get(), 0, 20, 0, 0, 0, 0, 0), 1);
     QVERIFY(out.maxDifference(in) <= 1.01 / 255);
@@ -419,36 +420,42 @@ void TestTone::adaptiveExposureNeutralSettings()
 
 void TestTone::adaptiveExposureEvensOutRegions()
 {
-    TestImage in(HVP_LAYOUT_RGB16, 200, 100), out;
+    TestImage in(HVP_LAYOUT_RGB16, 200, 100);
+    TestImage out = TestImage::empty();
     fillHalves(in);
     QCOMPARE(hvAdaptiveExposure(nullptr, in.get(), out.get(), 1.0f, 20, 0, 0, 0, 0, 0), 1);
     // Deep inside each half the exposure moved towards the middle, by up to two stops.
-    QVERIFY2(out.at(1, 20, 50) > 2.0f * in.at(1, 20, 50), qPrintable(QString::number(out.at(1, 20, 50))));
-    QVERIFY2(out.at(1, 180, 50) < 0.7f * in.at(1, 180, 50), qPrintable(QString::number(out.at(1, 180, 50))));
+    QVERIFY2(out.level(20, 50, 1) > 2.0f * in.level(20, 50, 1), qPrintable(QString::number(out.level(20, 50, 1))));
+    QVERIFY2(out.level(180, 50, 1) < 0.7f * in.level(180, 50, 1), qPrintable(QString::number(out.level(180, 50, 1))));
     // Half strength moves them less.
-    TestImage half;
+    TestImage half = TestImage::empty();
     QCOMPARE(hvAdaptiveExposure(nullptr, in.get(), half.get(), 0.5f, 20, 0, 0, 0, 0, 0), 1);
-    QVERIFY(half.at(1, 20, 50) > in.at(1, 20, 50) && half.at(1, 20, 50) < out.at(1, 20, 50));
+    QVERIFY(half.level(20, 50, 1) > in.level(20, 50, 1) && half.level(20, 50, 1) < out.level(20, 50, 1));
     // Colours keep their hue: channels scale together.
-    TestImage colour(HVP_LAYOUT_RGB16, 60, 60), colourOut;
-    colour.fill([](int p, int, int) { return 0.05f * (p + 1); });
+    TestImage colour(HVP_LAYOUT_RGB16, 60, 60);
+    TestImage colourOut = TestImage::empty();
+    colour.fillLevels([](int, int, int p) { return 0.05f * (p + 1); });
     QCOMPARE(hvAdaptiveExposure(nullptr, colour.get(), colourOut.get(), 1.0f, 20, 0, 0, 0, 0, 0), 1);
-    QVERIFY(std::fabs(colourOut.at(2, 30, 30) / colourOut.at(0, 30, 30) - 3.0f) < 0.05f);
+    QVERIFY(std::fabs(colourOut.level(30, 30, 2) / colourOut.level(30, 30, 0) - 3.0f) < 0.05f);
 }
 
 void TestTone::adaptiveExposureGlobalToneAndColour()
 {
-    TestImage in(HVP_LAYOUT_RGB8, 30, 20), brighter, grey;
-    in.fill([](int p, int, int) { return 0.3f + 0.1f * p; });
+    TestImage in(HVP_LAYOUT_RGB8, 30, 20);
+    TestImage brighter = TestImage::empty();
+    TestImage grey = TestImage::empty();
+    in.fillLevels([](int, int, int p) { return 0.3f + 0.1f * p; });
     QCOMPARE(hvAdaptiveExposure(nullptr, in.get(), brighter.get(), 0, 20, 0, 0.5f, 0, 0, 0), 1);
-    QVERIFY(brighter.at(0, 5, 5) > in.at(0, 5, 5) + 0.05f);
+    QVERIFY(brighter.level(5, 5, 0) > in.level(5, 5, 0) + 0.05f);
     QCOMPARE(hvAdaptiveExposure(nullptr, in.get(), grey.get(), 0, 20, 0, 0, 0, 0, -1.0f), 1);
-    QVERIFY(std::fabs(grey.at(0, 5, 5) - grey.at(2, 5, 5)) < 0.005f);
+    QVERIFY(std::fabs(grey.level(5, 5, 0) - grey.level(5, 5, 2)) < 0.005f);
 }
 
 void TestTone::adaptiveExposurePreviewMatches()
 {
-    TestImage whole(HVP_LAYOUT_RGB8, 240, 120), region(HVP_LAYOUT_RGB8, 120, 60), full, preview;
+    TestImage whole(HVP_LAYOUT_RGB8, 240, 120), region(HVP_LAYOUT_RGB8, 120, 60);
+    TestImage full = TestImage::empty();
+    TestImage preview = TestImage::empty();
     fillHalves(whole);
     fillHalves(region, 0, 2, 240);
     region.placeIn(whole, 2, 0, 0);
@@ -457,8 +464,8 @@ void TestTone::adaptiveExposurePreviewMatches()
     double worst = 0;
     for (int y = 0; y < 60; ++y)
         for (int x = 0; x < 120; ++x)
-            worst = std::max(worst, double(std::fabs(preview.at(1, x, y) / std::max(region.at(1, x, y), 0.01f) -
-                                                     full.at(1, 2 * x, 2 * y) / std::max(whole.at(1, 2 * x, 2 * y), 0.01f))));
+            worst = std::max(worst, double(std::fabs(preview.level(x, y, 1) / std::max(region.level(x, y, 1), 0.01f) -
+                                                     full.level(2 * x, 2 * y, 1) / std::max(whole.level(2 * x, 2 * y, 1), 0.01f))));
     // The gain each pixel got agrees (a blur of the wrong size gives differences near 1).
     QVERIFY2(worst < 0.15, qPrintable(QString::number(worst)));
 }
