@@ -8,6 +8,7 @@ packages=(
   qtbase5-dev qtscript5-dev qt5-image-formats-plugins qttools5-dev-tools
   libboost-dev liblcms2-dev libtiff-dev libpng-dev libjpeg62-turbo-dev
   googletest libbenchmark-dev
+  libxcb1-dev
   xvfb xauth x11-utils imagemagick
   libsixel-examples
 )

@@ -1,5 +1,7 @@
 #include "CHVIPC.h"
 
+#include "HvFileTrace.h"
+
 #include <boost/interprocess/exceptions.hpp>
 #include <boost/interprocess/permissions.hpp>
 
@@ -87,11 +89,14 @@ std::unique_ptr<CHVIPC> CHVIPC::create(const std::string &name, std::uint64_t si
         if (sizeValue > limit / unit)
             throw std::length_error("segment size");
         segment->createObjects(sizeValue, unit);
-    } catch (const bip::interprocess_exception &) {
+    } catch (const bip::interprocess_exception &e) {
+        HvFileTrace::text("HA-createSharedMem(), CHVIPC_NEWALLOC_FAILURE", e.what());
         throw int(CHVIPC_NEWALLOC_FAILURE);
     } catch (const std::bad_alloc &) {
+        HvFileTrace::text("HA-createSharedMem(), exception", "new shmData failed");
         throw int(CHVIPC_NEWALLOC_FAILURE);
     } catch (...) {
+        HvFileTrace::text("HA-createSharedMem(), exception", "CHVIPC_MEMALLOC_FAILURE");
         throw int(CHVIPC_MEMALLOC_FAILURE);
     }
     return segment;
@@ -133,9 +138,11 @@ std::unique_ptr<CHVIPC> CHVIPC::open(const std::string &name)
         if (!validName(name))
             throw std::invalid_argument("segment name");
         segment->openObjects();
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        HvFileTrace::text("HA-OpenSharedMem(), exception CHVIPC_SHM_OPEN_NOT_READY", e.what());
         throw int(CHVIPC_SHM_OPEN_NOT_READY);
     } catch (...) {
+        HvFileTrace::text("HA-OpenSharedMem(), exception", "CHVIPC_SHM_OPEN_NOT_READY");
         throw int(CHVIPC_SHM_OPEN_NOT_READY);
     }
     segment->m_ownsNames = true;
@@ -208,8 +215,10 @@ int CHVIPC::lockWait(std::chrono::milliseconds timeout)
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (unsigned attempt = 0;; ++attempt) {
         const int rc = lock();
-        if (rc != 1 || std::chrono::steady_clock::now() >= deadline)
+        if (rc != 1)
             return rc;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return CHVIPC_LOCK_TIMEOUT;
         if (attempt < kYieldingAttempts)
             std::this_thread::yield();
         else

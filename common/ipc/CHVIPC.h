@@ -24,8 +24,9 @@ public:
     static constexpr std::uint64_t kGuardBytes = 16;
     static constexpr std::uint8_t kGuardValue = 8;
     static constexpr std::uint64_t kThousand = 1000;
-    // How long a lock wait keeps trying: the holder only ever keeps the lock for a whole editor
-    // run when the waiter is the editor itself, so this bounds a wait for a vanished holder.
+    // How long a lock wait keeps trying. A working holder needs far less (the host never holds
+    // the parameter lock while the editor starts, and waits for it only over the editor's last
+    // writes); a holder that died must not keep the other side waiting for ever.
     static constexpr std::chrono::milliseconds kLockWaitTimeout{10000};
 
     // Create replaces any segment of the same name (leftovers of a crashed run) and throws
@@ -43,8 +44,8 @@ public:
     // One non-blocking attempt: 0 held by the calling thread (nested attempts count up), 1 held
     // by another thread, CHVIPC_NOT_MAPPED without an Info object.
     int lock();
-    // Repeats lock() until it succeeds or the time-out passes (then 1), giving the processor
-    // away between attempts.
+    // Repeats lock() until it succeeds or the time-out passes (then CHVIPC_LOCK_TIMEOUT), giving
+    // the processor away between attempts.
     int lockWait(std::chrono::milliseconds timeout = kLockWaitTimeout);
     // 0, CHVIPC_NOT_MAPPED, or CHVIPC_NOT_OWNER when the calling thread does not hold the lock.
     int unlock();

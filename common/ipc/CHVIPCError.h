@@ -7,6 +7,7 @@ enum CHVIPCError {
     CHVIPC_MEMALLOC_FAILURE = -1000,    // create failed for a reason other than the objects
     CHVIPC_NOT_MAPPED = -1001,          // lock or unlock without a mapped Info object
     CHVIPC_NOT_OWNER = -1002,           // unlock by a thread that does not hold the lock
+    CHVIPC_LOCK_TIMEOUT = -1003,        // a lock wait gave up: another thread kept the lock
     CHVIPC_SHM_OPEN_NOT_READY = -1004,  // open failed: missing, unfinished or damaged segment
     CHVIPC_NEWALLOC_FAILURE = -1006     // an object could not be created, sized or mapped
 };

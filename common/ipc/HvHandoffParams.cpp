@@ -31,6 +31,13 @@ std::uint64_t HvHandoffParams::planePayloadBytes() const
     return std::uint64_t(rowBytes) * std::uint64_t(height) + 64;
 }
 
+int HvHandoffParams::imageTypeCode() const
+{
+    if (sampleSizeCode != 1 && sampleSizeCode != 2)
+        return 0;
+    return (sampleSizeCode == 1 ? 16 : 32) + (greyFlag == 1 ? 0 : 1);
+}
+
 void HvHandoffParams::setMessage(const std::string &text)
 {
     HvFixedText::store(message, sizeof message, text);

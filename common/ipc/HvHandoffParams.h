@@ -42,6 +42,10 @@ struct HvHandoffParams
     // describe an image (non-positive sizes, or rows shorter than the width needs).
     std::uint64_t planePayloadBytes() const;
 
+    // What the editor's main window is told about the planes: 16 or 32 for grey, 17 or 33 for
+    // colour (8-bit or 16-bit samples); 0 when the sample-size code is neither 1 nor 2.
+    int imageTypeCode() const;
+
     void setMessage(const std::string &text);   // cut to 257 characters
     std::string messageText() const;
 

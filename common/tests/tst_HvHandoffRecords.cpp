@@ -16,6 +16,8 @@ private slots:
     void describeImageWritesTheHostFields();
     void planePayloadBytes_data();
     void planePayloadBytes();
+    void imageTypeCode_data();
+    void imageTypeCode();
     void textsAreCutToTheirFields_data();
     void textsAreCutToTheirFields();
     void shorterTextLeavesNoStaleBytes();
@@ -86,6 +88,31 @@ void TestHvHandoffRecords::planePayloadBytes()
     p.height = height;
     p.rowBytes = rowBytes;
     QCOMPARE(p.planePayloadBytes(), expected);
+}
+
+void TestHvHandoffRecords::imageTypeCode_data()
+{
+    QTest::addColumn<int>("greyFlag");
+    QTest::addColumn<int>("sampleSizeCode");
+    QTest::addColumn<int>("code");
+    QTest::newRow("grey, 8-bit") << 1 << 1 << 16;
+    QTest::newRow("grey, 16-bit") << 1 << 2 << 32;
+    QTest::newRow("colour, 8-bit") << 0 << 1 << 17;
+    QTest::newRow("colour, 16-bit") << 0 << 2 << 33;
+    QTest::newRow("sample size 0") << 0 << 0 << 0;
+    QTest::newRow("sample size 3") << 1 << 3 << 0;
+    QTest::newRow("sample size -2") << 0 << -2 << 0;
+}
+
+void TestHvHandoffRecords::imageTypeCode()
+{
+    QFETCH(int, greyFlag);
+    QFETCH(int, sampleSizeCode);
+    QFETCH(int, code);
+    HvHandoffParams p{};
+    p.greyFlag = greyFlag;
+    p.sampleSizeCode = sampleSizeCode;
+    QCOMPARE(p.imageTypeCode(), code);
 }
 
 void TestHvHandoffRecords::textsAreCutToTheirFields_data()

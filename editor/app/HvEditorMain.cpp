@@ -5,11 +5,11 @@
 #include <QLocale>
 #include <QTranslator>
 
-#include <cstdio>
 #include <memory>
 
 #include "HVApp.h"
 #include "HvErrorReport.h"
+#include "HvHandoffMode.h"
 #include "HvImProc.h"
 #include "HvMakerSite.h"
 #include "HvSettings.h"
@@ -57,11 +57,7 @@ int HvEditorMain::run(int &argc, char **argv)
         return -2;
     }
 
-    if (argc <= 1) {
-        // Hand-off mode (started by the host plug-in) joins in its own change.
-        std::fprintf(stderr, "hvglinteffects_x64: hand-off mode is not available in this build; "
-                             "name an image file to edit it: hvglinteffects_x64 photo.jpg\n");
-        return -1;
-    }
+    if (argc <= 1)
+        return HvHandoffMode(app, log, *context, report).run();
     return HvStandaloneMode(app, log, *context, report, QCoreApplication::applicationDirPath()).run(argc, argv);
 }

@@ -11,6 +11,7 @@ HvEditorProcessRun HvEditorProcessRun::run(const QString &program, const QString
     environment.insert(QStringLiteral("HV_DIALOGS"), QStringLiteral("auto"));
     environment.insert(QStringLiteral("HOME"), home.path());
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
+    environment.insert(QStringLiteral("TMP"), home.path()); // where a host would leave its segments
     environment.remove(QStringLiteral("LD_LIBRARY_PATH"));
     editor.setProcessEnvironment(environment);
     editor.start(program, arguments);

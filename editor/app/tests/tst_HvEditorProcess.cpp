@@ -21,7 +21,7 @@ void tst_HvEditorProcess::failuresEndWithMinusOne_data()
         "/usr/share/doc/libsixel-examples/examples/images/pngsuite/corrupted/xcsn0g01.png");
     QTest::newRow("corrupt file") << QStringList {corrupt} << "Cannot Load Image - Error Code: 2004";
     QTest::newRow("missing file") << QStringList {"/nonexistent/photo.jpg"} << "Error Code: 2004";
-    QTest::newRow("no argument") << QStringList {} << "hand-off mode is not available";
+    QTest::newRow("no argument and no host") << QStringList {} << "No Image From The Host - Error Code: -1004";
 }
 
 void tst_HvEditorProcess::failuresEndWithMinusOne()
