@@ -3,10 +3,9 @@
 
 #include <array>
 #include <cstdint>
-#include <vector>
 
 #include "HVPImage.h"
-#include "SampleRows.h"
+#include "SampleTable.h"
 
 namespace hvengine {
 
@@ -17,10 +16,10 @@ class ChannelTables
 public:
     template <typename F>
     ChannelTables(const HVPImage *image, F &&f)
+        : m_tables{SampleTable(image, [&](float v) { return f(0, v); }),
+                   SampleTable(image, [&](float v) { return f(1, v); }),
+                   SampleTable(image, [&](float v) { return f(2, v); })}
     {
-        for (int c = 0; c < 3; ++c)
-            m_samples[c] = sampleTable(image, [&](float v) { return f(c, v); });
-        makePairTables(image);
     }
 
     // Row y of `image` through the tables into row y of the three-plane `output` of the same
@@ -28,10 +27,7 @@ public:
     void mapRgb(const HVPImage *image, const HVPImage *output, int64_t y) const;
 
 private:
-    void makePairTables(const HVPImage *image);
-
-    std::array<std::vector<uint16_t>, 3> m_samples;
-    std::array<std::vector<uint16_t>, 3> m_bytePairs; // 8-bit: two samples a look-up
+    std::array<SampleTable, 3> m_tables;
 };
 
 } // namespace hvengine

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Lanes.h"
+
 namespace hvengine {
 
 namespace {
@@ -107,16 +109,11 @@ __attribute__((target("avx2,fma"))) void runningSumAvx2(const float *src, float 
     runningSumBody(src, dst, n, offset);
 }
 
-bool hasAvx2()
-{
-    static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    return avx2;
-}
 } // namespace
 
 void runningSum(const float *src, float *dst, int64_t n, float offset)
 {
-    if (hasAvx2())
+    if (cpuHasAvx2())
         runningSumAvx2(src, dst, n, offset);
     else
         runningSumBaseline(src, dst, n, offset);
@@ -129,7 +126,7 @@ float rowMean(const float *src, int64_t n)
 
 void weightedRowSum(float *dst, float base, const float *const *rows, const float *weights, int count, int64_t n)
 {
-    if (hasAvx2())
+    if (cpuHasAvx2())
         weightedRowSumAvx2(dst, base, rows, weights, count, n);
     else
         weightedRowSumBaseline(dst, base, rows, weights, count, n);

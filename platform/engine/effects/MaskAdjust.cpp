@@ -16,6 +16,8 @@
 #include "Geometry.h"
 #include "Parameters.h"
 #include "RowLoop.h"
+#include "SampleTable.h"
+#include "Samples.h"
 #include "Select.h"
 #include "VignetteShape.h"
 #include "hviglint10.h"
@@ -35,12 +37,12 @@ struct Levels {
     float low;
     float scale;
 
+    float operator()(float v) const { return minOf(maxOf(((v - 0.5f) * contrast + 0.5f + offset - low) * scale, 0.0f), 1.0f); }
+
     void apply(float *row, uint32_t n) const
     {
-        for (uint32_t x = 0; x < n; ++x) {
-            const float v = ((row[x] - 0.5f) * contrast + 0.5f + offset - low) * scale;
-            row[x] = minOf(maxOf(v, 0.0f), 1.0f);
-        }
+        for (uint32_t x = 0; x < n; ++x)
+            row[x] = (*this)(row[x]);
     }
 };
 
@@ -85,6 +87,17 @@ extern "C" int32_t hvMaskAdjust(HVEngineProgress *progress, const HVPImage *mask
         const uint32_t width = mask->width;
         // A feathered mask is blurred whole first; otherwise each row goes straight through.
         const bool feathered = sigma > 0.0f;
+        if (!feathered && strength == 0.0f && planeCount(mask->type) == 1) {
+            // Levels alone map each sample value on its own: one look-up a sample.
+            const SampleTable table(mask, levels);
+            const bool done = withSamples(mask, [&](auto tag) {
+                using T = decltype(tag);
+                return forEachRow(p, width, mask->height, 0, [&](int64_t y, RowScratch &) {
+                    table.map(rowOf<T>(mask, 0, y), width, rowOf<T>(out.get(), 0, y));
+                });
+            });
+            return out.finish(done);
+        }
         CoarseField blurred(feathered ? width : 1, feathered ? mask->height : 1, sigma);
         if (feathered) {
             const bool gathered = blurred.gather(

@@ -5,6 +5,7 @@
 
 #include "EffectOutput.h"
 #include "EngineStatus.h"
+#include "LaneRows.h"
 #include "MaskBlend.h"
 #include "Parameters.h"
 #include "RowLoop.h"
@@ -14,15 +15,29 @@ using namespace hvengine;
 
 namespace {
 
-// Towards black by amount * mask, or for a negative amount towards white.
-void shade(float *row, const float *mask, uint32_t n, float amount)
+// Towards black by amount * mask, or for a negative amount towards white: v + (target - v) * w
+// with w = |amount| * mask, in one pass over the row's samples.
+template <typename Isa, typename T, typename M>
+void shadeRow(Isa isa, const HVPImage *input, const HVPImage *mask, const HVPImage *output, int64_t y,
+              float amount)
 {
-    if (amount >= 0.0f) {
-        for (uint32_t x = 0; x < n; ++x)
-            row[x] *= 1.0f - amount * mask[x];
-    } else {
-        for (uint32_t x = 0; x < n; ++x)
-            row[x] += (1.0f - row[x]) * (-amount * mask[x]);
+    const uint32_t n = input->width;
+    const int planes = planeCount(input->type);
+    const MaskRow<M> weights(mask, y);
+    const float target = amount >= 0.0f ? 0.0f : 1.0f;
+    const float strength = amount >= 0.0f ? amount : -amount;
+    const T *in[3] = {};
+    T *out[3] = {};
+    for (int p = 0; p < planes; ++p) {
+        in[p] = rowOf<T>(input, p, y);
+        out[p] = rowOf<T>(output, p, y);
+    }
+    for (uint32_t x = 0; x < n; x += kLaneCount) {
+        const Lanes w = strength * weights.at(isa, x, n);
+        for (int p = 0; p < planes; ++p) {
+            const Lanes v = loadLevels(isa, in[p], x, n);
+            storeLevels(isa, out[p], x, n, v + (target - v) * w);
+        }
     }
 }
 
@@ -43,15 +58,13 @@ extern "C" int32_t hvVignette(HVEngineProgress *progress, const HVPImage *input,
         EffectOutput out(output, {input, mask});
         if (const int32_t code = out.prepare(input, input->type); code != Ok)
             return code;
-        const int planes = planeCount(input->type);
         Progress p(progress);
-        const bool done = forEachRow(p, input->width, input->height, 3, [&](int64_t y, RowScratch &s) {
-            loadMaskRow(mask, y, s.row(0), s.row(1));
-            for (int plane = 0; plane < planes; ++plane) {
-                loadRow(input, plane, y, s.row(2));
-                shade(s.row(2), s.row(0), input->width, strength);
-                storeRow(out.get(), plane, y, s.row(2));
-            }
+        const bool done = withSamplesOf(input, mask, [&](auto t, auto m) {
+            using T = decltype(t);
+            using M = decltype(m);
+            return forEachRow(p, input->width, input->height, 0, [&](int64_t y, RowScratch &) {
+                withBestIsa([&](auto isa) { shadeRow<decltype(isa), T, M>(isa, input, mask, out.get(), y, strength); });
+            });
         });
         return out.finish(done);
     });
