@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "Lanes.h"
+
 namespace hvengine {
 
 // How a top layer combines with the base under it (all values 0..1).
@@ -29,9 +31,46 @@ inline bool isBlendMode(int32_t mode)
     return mode >= 0 && mode < BlendModeCount;
 }
 
-// base = base + (mode(base, top) - base) * alpha along a row. Rows must have room for whole
-// vectors of four past n (scratch rows do).
-void blendRow(BlendMode mode, float *base, const float *top, const float *alpha, uint32_t n);
+// The blend of mode M on eight pixels; selects, not branches, so that every mode vectorises.
+template <BlendMode M>
+inline Lanes blend(Lanes a, Lanes b)
+{
+    const Lanes one = broadcast(1.0f);
+    const Lanes zero{};
+    const Lanes tiny = broadcast(1e-6f);
+    switch (M) {
+    case BlendNormal:
+        return b;
+    case BlendMultiply:
+        return a * b;
+    case BlendScreen:
+        return 1.0f - (1.0f - a) * (1.0f - b);
+    case BlendOverlay:
+        return a < 0.5f ? 2.0f * a * b : 1.0f - 2.0f * (1.0f - a) * (1.0f - b);
+    case BlendSoftLight:
+        return (1.0f - 2.0f * b) * a * a + 2.0f * b * a;
+    case BlendHardLight:
+        return b < 0.5f ? 2.0f * a * b : 1.0f - 2.0f * (1.0f - a) * (1.0f - b);
+    case BlendDarken:
+        return minOf(a, b);
+    case BlendLighten:
+        return maxOf(a, b);
+    case BlendDifference:
+        return absOf(a - b);
+    case BlendAdd:
+        return minOf(a + b, one);
+    case BlendSubtract:
+        return maxOf(a - b, zero);
+    case BlendColorDodge:
+        return b >= 1.0f ? one : minOf(a / maxOf(1.0f - b, tiny), one);
+    case BlendColorBurn:
+        return b <= 0.0f ? zero : 1.0f - minOf((1.0f - a) / maxOf(b, tiny), one);
+    case BlendDivide:
+        return b <= 0.0f ? (a > 0.0f ? one : zero) : minOf(a / maxOf(b, tiny), one);
+    default:
+        return b;
+    }
+}
 
 } // namespace hvengine
 

@@ -24,34 +24,48 @@ struct RgbRow {
     }
 };
 
-// Row y of a mask as weights 0..1 for pixel kernels; a colour record weighs by its luminance.
-template <typename M>
-struct MaskRow {
-    const M *plane[3];
-    bool colour;
+// One row of samples of either precision, read as values 0..1 for pixel kernels: for the
+// secondary records of an effect (a mask, a second layer), whose precision may differ from the
+// photo's.
+struct LevelRow {
+    const void *samples = nullptr;
+    bool wide = false;
 
-    MaskRow(const HVPImage *mask, int64_t y) : colour(planeCount(mask->type) == 3)
+    LevelRow() = default;
+    LevelRow(const HVPImage *image, int plane, int64_t y)
+        : samples(rowOf<uint8_t>(image, plane, y)), wide(is16Bit(image))
     {
-        for (int p = 0; p < 3; ++p)
-            plane[p] = rowOf<M>(mask, colour ? p : 0, y);
     }
 
     template <typename Isa>
     Lanes at(Isa isa, uint32_t x, uint32_t n) const
     {
-        const Lanes first = loadLevels(isa, plane[0], x, n);
-        if (!colour)
-            return first;
-        return kLumaR * first + kLumaG * loadLevels(isa, plane[1], x, n) + kLumaB * loadLevels(isa, plane[2], x, n);
+        if (wide)
+            return loadLevels(isa, static_cast<const uint16_t *>(samples), x, n);
+        return loadLevels(isa, static_cast<const uint8_t *>(samples), x, n);
     }
 };
 
-// Calls f(T{}, M{}) with the sample types of an image and its mask.
-template <typename F>
-inline decltype(auto) withSamplesOf(const HVPImage *image, const HVPImage *mask, F &&f)
-{
-    return withSamples(image, [&](auto t) { return withSamples(mask, [&](auto m) { return f(t, m); }); });
-}
+// Row y of a mask as weights 0..1 for pixel kernels; a colour record weighs by its luminance.
+struct MaskRow {
+    LevelRow plane[3];
+    bool colour;
+
+    MaskRow(const HVPImage *mask, int64_t y) : colour(planeCount(mask->type) == 3)
+    {
+        for (int p = 0; p < (colour ? 3 : 1); ++p)
+            plane[p] = LevelRow(mask, p, y);
+    }
+
+    template <typename Isa>
+    Lanes at(Isa isa, uint32_t x, uint32_t n) const
+    {
+        const Lanes first = plane[0].at(isa, x, n);
+        if (!colour)
+            return first;
+        return kLumaR * first + kLumaG * plane[1].at(isa, x, n) + kLumaB * plane[2].at(isa, x, n);
+    }
+};
 
 } // namespace hvengine
 

@@ -1,8 +1,9 @@
 #include "LayerBlend.h"
 
-#include <algorithm>
+#include <optional>
 
 #include "ImageRecord.h"
+#include "LaneRows.h"
 #include "RowLoop.h"
 
 namespace hvengine {
@@ -13,6 +14,63 @@ bool hasColour(const BlendTop &top)
 {
     return top.image ? planeCount(top.image->type) == 3 : !(top.colour[0] == top.colour[1] && top.colour[1] == top.colour[2]);
 }
+
+// One blend: the records and settings every row shares.
+struct Blend {
+    const HVPImage *input;
+    const BlendTop &top;
+    const HVPImage *mask;
+    float opacity;
+    const HVPImage *output;
+};
+
+// One row of the blend in a single pass: base, top and mask read, the mode applied, the result
+// written.
+template <BlendMode M, typename Isa, typename T>
+void blendRow(Isa isa, const Blend &b, int64_t y)
+{
+    const uint32_t n = b.input->width;
+    const int planes = planeCount(b.output->type);
+    const RgbRow<T> base(b.input, y);
+    T *out[3] = {};
+    LevelRow over[3];
+    const bool topColour = b.top.image && planeCount(b.top.image->type) == 3;
+    for (int c = 0; c < planes; ++c) {
+        out[c] = rowOf<T>(b.output, c, y);
+        if (b.top.image)
+            over[c] = LevelRow(b.top.image, topColour ? c : 0, y);
+    }
+    std::optional<MaskRow> mask;
+    if (b.mask)
+        mask.emplace(b.mask, y);
+    for (uint32_t x = 0; x < n; x += kLaneCount) {
+        const Lanes alpha = mask ? b.opacity * mask->at(isa, x, n) : broadcast(b.opacity);
+        for (int c = 0; c < planes; ++c) {
+            const Lanes under = loadLevels(isa, base.channel[c], x, n);
+            const Lanes above = b.top.image ? over[c].at(isa, x, n) : broadcast(b.top.colour[c]);
+            storeLevels(isa, out[c], x, n, under + (blend<M>(under, above) - under) * alpha);
+        }
+    }
+}
+
+template <BlendMode M>
+bool blendAs(Progress &progress, const Blend &b)
+{
+    return withSamples(b.input, [&](auto tag) {
+        using T = decltype(tag);
+        return forEachRow(progress, b.input->width, b.input->height, 0, [&](int64_t y, RowScratch &) {
+            withBestIsa([&](auto isa) { blendRow<M, decltype(isa), T>(isa, b, y); });
+        });
+    });
+}
+
+using Blender = bool (*)(Progress &, const Blend &);
+
+constexpr Blender kBlenders[BlendModeCount] = {
+    blendAs<BlendNormal>,     blendAs<BlendMultiply>,  blendAs<BlendScreen>,     blendAs<BlendOverlay>,
+    blendAs<BlendSoftLight>,  blendAs<BlendHardLight>, blendAs<BlendDarken>,     blendAs<BlendLighten>,
+    blendAs<BlendDifference>, blendAs<BlendAdd>,       blendAs<BlendSubtract>,   blendAs<BlendColorDodge>,
+    blendAs<BlendColorBurn>,  blendAs<BlendDivide>};
 
 } // namespace
 
@@ -25,37 +83,7 @@ uint32_t blendLayout(const HVPImage *input, const BlendTop &top)
 bool blendLayers(Progress &progress, const HVPImage *input, const BlendTop &top, const HVPImage *mask, float opacity,
                  BlendMode mode, const HVPImage *output)
 {
-    const uint32_t width = input->width;
-    const int planes = planeCount(output->type);
-    // Scratch rows: base 0..2, top 3..5, alpha 6, mask luminance 7.
-    return forEachRow(progress, width, input->height, 8, [&](int64_t y, RowScratch &s) {
-        float *const base[3] = {s.row(0), s.row(1), s.row(2)};
-        float *const over[3] = {s.row(3), s.row(4), s.row(5)};
-        float *const alpha = s.row(6);
-        if (planes == 3)
-            loadRgbRow(input, y, base);
-        else
-            loadRow(input, 0, y, base[0]);
-        if (!top.image)
-            for (int c = 0; c < planes; ++c)
-                std::fill(over[c], over[c] + width, top.colour[c]);
-        else if (planes == 3)
-            loadRgbRow(top.image, y, over);
-        else
-            loadRow(top.image, 0, y, over[0]);
-        if (mask) {
-            loadMaskRow(mask, y, alpha, s.row(7));
-            if (opacity != 1.0f)
-                for (uint32_t x = 0; x < width; ++x)
-                    alpha[x] *= opacity;
-        } else {
-            std::fill(alpha, alpha + width, opacity);
-        }
-        for (int c = 0; c < planes; ++c) {
-            blendRow(mode, base[c], over[c], alpha, width);
-            storeRow(output, c, y, base[c]);
-        }
-    });
+    return kBlenders[isBlendMode(mode) ? mode : BlendNormal](progress, Blend{input, top, mask, opacity, output});
 }
 
 } // namespace hvengine

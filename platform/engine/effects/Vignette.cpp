@@ -17,13 +17,13 @@ namespace {
 
 // Towards black by amount * mask, or for a negative amount towards white: v + (target - v) * w
 // with w = |amount| * mask, in one pass over the row's samples.
-template <typename Isa, typename T, typename M>
+template <typename Isa, typename T>
 void shadeRow(Isa isa, const HVPImage *input, const HVPImage *mask, const HVPImage *output, int64_t y,
               float amount)
 {
     const uint32_t n = input->width;
     const int planes = planeCount(input->type);
-    const MaskRow<M> weights(mask, y);
+    const MaskRow weights(mask, y);
     const float target = amount >= 0.0f ? 0.0f : 1.0f;
     const float strength = amount >= 0.0f ? amount : -amount;
     const T *in[3] = {};
@@ -59,11 +59,10 @@ extern "C" int32_t hvVignette(HVEngineProgress *progress, const HVPImage *input,
         if (const int32_t code = out.prepare(input, input->type); code != Ok)
             return code;
         Progress p(progress);
-        const bool done = withSamplesOf(input, mask, [&](auto t, auto m) {
-            using T = decltype(t);
-            using M = decltype(m);
+        const bool done = withSamples(input, [&](auto tag) {
+            using T = decltype(tag);
             return forEachRow(p, input->width, input->height, 0, [&](int64_t y, RowScratch &) {
-                withBestIsa([&](auto isa) { shadeRow<decltype(isa), T, M>(isa, input, mask, out.get(), y, strength); });
+                withBestIsa([&](auto isa) { shadeRow<decltype(isa), T>(isa, input, mask, out.get(), y, strength); });
             });
         });
         return out.finish(done);
