@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Lanes.h"
+
 namespace hvengine {
 
 // Rec. 709 weights: our records carry sRGB-encoded samples.
@@ -26,89 +28,54 @@ inline float luminance(const Rgb &c)
     return luminance(c[0], c[1], c[2]);
 }
 
-// Four lanes of floats (a GCC/Clang vector): the colour-space conversions below run on four
-// pixels at once, with selects instead of branches.
-typedef float Float4 __attribute__((vector_size(16)));
-
-// Four floats of a row; rows handed to vector loops have room for whole vectors.
-inline Float4 loadFloat4(const float *p)
-{
-    Float4 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-inline void storeFloat4(float *p, Float4 v)
-{
-    std::memcpy(p, &v, sizeof v);
-}
-
-inline Float4 max4(Float4 a, Float4 b)
-{
-    return a > b ? a : b;
-}
-
-inline Float4 min4(Float4 a, Float4 b)
-{
-    return a < b ? a : b;
-}
-
-inline Float4 abs4(Float4 a)
-{
-    return a < 0.0f ? -a : a;
-}
-
-inline Float4 clamp4(Float4 a, float low, float high)
-{
-    const Float4 lo = Float4{} + low;
-    const Float4 hi = Float4{} + high;
-    return min4(max4(a, lo), hi);
-}
-
-// Hue, lightness and saturation of the double hexcone, four pixels at a time; hue in turns
+// Hue, lightness and saturation of the double hexcone, eight pixels at a time; hue in turns
 // (0..1), the others 0..1. Greys get hue 0 and saturation 0.
-struct Hls4 {
-    Float4 h;
-    Float4 l;
-    Float4 s;
+struct HlsLanes {
+    Lanes h;
+    Lanes l;
+    Lanes s;
 };
 
-inline Hls4 rgbToHls(Float4 r, Float4 g, Float4 b)
+inline HlsLanes rgbToHls(Lanes r, Lanes g, Lanes b)
 {
-    const Float4 hi = max4(max4(r, g), b);
-    const Float4 lo = min4(min4(r, g), b);
-    const Float4 d = hi - lo;
-    const Float4 sum = hi + lo;
-    Hls4 out;
+    const Lanes hi = maxOf(maxOf(r, g), b);
+    const Lanes lo = minOf(minOf(r, g), b);
+    const Lanes d = hi - lo;
+    const Lanes sum = hi + lo;
+    HlsLanes out;
     out.l = 0.5f * sum;
     const auto coloured = d > 1e-6f;
-    // Denominators that are 0 only for greys, whose lanes are replaced below.
-    const Float4 inverse = 1.0f / (coloured ? d : Float4{} + 1.0f);
-    const Float4 span = out.l > 0.5f ? 2.0f - sum : sum;
-    out.s = coloured ? d / (coloured ? span : Float4{} + 1.0f) : Float4{};
-    const Float4 h = hi == r ? (g - b) * inverse : hi == g ? 2.0f + (b - r) * inverse : 4.0f + (r - g) * inverse;
-    const Float4 turns = h * (1.0f / 6.0f);
-    out.h = coloured ? (turns < 0.0f ? turns + 1.0f : turns) : Float4{};
+    // Denominators that are 0 only for greys, whose lanes are replaced below; one division
+    // serves both quotients.
+    const Lanes one = broadcast(1.0f);
+    const Lanes span = coloured ? (out.l > 0.5f ? 2.0f - sum : sum) : one;
+    const Lanes range = coloured ? d : one;
+    const Lanes q = 1.0f / (range * span);
+    const Lanes inverse = span * q;
+    out.s = coloured ? d * range * q : Lanes{};
+    const Lanes h = hi == r ? (g - b) * inverse : hi == g ? 2.0f + (b - r) * inverse : 4.0f + (r - g) * inverse;
+    const Lanes turns = h * (1.0f / 6.0f);
+    out.h = coloured ? (turns < 0.0f ? turns + 1.0f : turns) : Lanes{};
     return out;
 }
 
 // The fully saturated colour of a hue (turns, -1..2): the triangular channel profiles.
-inline void pureHue(Float4 hue, Float4 &r, Float4 &g, Float4 &b)
+inline void pureHue(Lanes hue, Lanes &r, Lanes &g, Lanes &b)
 {
-    Float4 h6 = hue * 6.0f;
+    Lanes h6 = hue * 6.0f;
     h6 = h6 < 0.0f ? h6 + 6.0f : h6;
     h6 = h6 >= 6.0f ? h6 - 6.0f : h6;
-    r = clamp4(abs4(h6 - 3.0f) - 1.0f, 0.0f, 1.0f);
-    g = clamp4(2.0f - abs4(h6 - 2.0f), 0.0f, 1.0f);
-    b = clamp4(2.0f - abs4(h6 - 4.0f), 0.0f, 1.0f);
+    r = clampOf(absOf(h6 - 3.0f) - 1.0f, 0.0f, 1.0f);
+    g = clampOf(2.0f - absOf(h6 - 2.0f), 0.0f, 1.0f);
+    b = clampOf(2.0f - absOf(h6 - 4.0f), 0.0f, 1.0f);
 }
 
-inline void hlsToRgb(const Hls4 &c, Float4 &r, Float4 &g, Float4 &b)
+inline void hlsToRgb(const HlsLanes &c, Lanes &r, Lanes &g, Lanes &b)
 {
-    const Float4 l = clamp4(c.l, 0.0f, 1.0f);
-    const Float4 s = clamp4(c.s, 0.0f, 1.0f);
-    const Float4 hi = l < 0.5f ? l * (1.0f + s) : l + s - l * s;
-    const Float4 lo = 2.0f * l - hi;
+    const Lanes l = clampOf(c.l, 0.0f, 1.0f);
+    const Lanes s = clampOf(c.s, 0.0f, 1.0f);
+    const Lanes hi = l < 0.5f ? l * (1.0f + s) : l + s - l * s;
+    const Lanes lo = 2.0f * l - hi;
     pureHue(c.h, r, g, b);
     r = lo + (hi - lo) * r;
     g = lo + (hi - lo) * g;
@@ -118,8 +85,8 @@ inline void hlsToRgb(const Hls4 &c, Float4 &r, Float4 &g, Float4 &b)
 // The fully saturated colour of one hue, in turns.
 inline Rgb pureHue(float hue)
 {
-    Float4 r, g, b;
-    pureHue(Float4{} + (hue - std::floor(hue)), r, g, b);
+    Lanes r, g, b;
+    pureHue(broadcast(hue - std::floor(hue)), r, g, b);
     return {r[0], g[0], b[0]};
 }
 

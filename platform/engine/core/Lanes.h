@@ -136,8 +136,9 @@ __attribute__((target("avx2,fma"))) inline Lanes fromSamples(Avx2, const uint16_
     return Lanes(_mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)))));
 }
 
-// Whole numbers 0..32767 in v (already rounded and clamped) as eight samples at p. Both sample
-// kinds fit signed 16 bits, so saturating packs narrow them.
+// v (rounded, at most the sample maximum) as eight samples at p. Both sample kinds fit signed
+// 16 bits; the packs saturate what lies below 0, and not-a-number (converted to the most
+// negative integer) becomes 0.
 inline void toSamples(Sse2, uint8_t *p, Lanes v)
 {
     const __m128i w = _mm_packs_epi32(_mm_cvttps_epi32(low(v)), _mm_cvttps_epi32(high(v)));
@@ -146,25 +147,24 @@ inline void toSamples(Sse2, uint8_t *p, Lanes v)
 
 inline void toSamples(Sse2, uint16_t *p, Lanes v)
 {
+    // No unsigned 32-to-16-bit pack before SSE4.1: negatives are cut first (NaN gives 0 here too).
+    v = v > 0.0f ? v : Lanes{};
     const __m128i w = _mm_packs_epi32(_mm_cvttps_epi32(low(v)), _mm_cvttps_epi32(high(v)));
     _mm_storeu_si128(reinterpret_cast<__m128i *>(p), w);
 }
 
-__attribute__((target("avx2,fma"))) inline __m128i packed(Lanes v)
-{
-    const __m256i i = _mm256_cvttps_epi32(__m256(v));
-    return _mm_packs_epi32(_mm256_castsi256_si128(i), _mm256_extracti128_si256(i, 1));
-}
-
 __attribute__((target("avx2,fma"))) inline void toSamples(Avx2, uint8_t *p, Lanes v)
 {
-    const __m128i w = packed(v);
+    const __m256i i = _mm256_cvttps_epi32(__m256(v));
+    const __m128i w = _mm_packs_epi32(_mm256_castsi256_si128(i), _mm256_extracti128_si256(i, 1));
     _mm_storel_epi64(reinterpret_cast<__m128i *>(p), _mm_packus_epi16(w, w));
 }
 
 __attribute__((target("avx2,fma"))) inline void toSamples(Avx2, uint16_t *p, Lanes v)
 {
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(p), packed(v));
+    const __m256i i = _mm256_cvttps_epi32(__m256(v));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(p),
+                     _mm_packus_epi32(_mm256_castsi256_si128(i), _mm256_extracti128_si256(i, 1)));
 }
 
 template <typename T>
@@ -193,7 +193,9 @@ template <typename Isa, typename T>
 inline void storeLevels(Isa isa, T *row, uint32_t x, uint32_t n, Lanes v)
 {
     constexpr float top = lanes::top<T>();
-    v = clampOf(v * top + 0.5f, 0.0f, top);
+    v = v * top + 0.5f;
+    // One minimum against the top (a NaN lane stays NaN and is stored as 0).
+    v = v > top ? broadcast(top) : v;
     if (__builtin_expect(x + kLaneCount <= n, 1)) {
         lanes::toSamples(isa, row + x, v);
         return;

@@ -6,13 +6,13 @@
 //   saturationGain  -1..1: greyer (grey at -1) or more colourful (full at 1)
 //   hueShift        degrees, -180..180: turns the selected hues
 // Greys have no hue and stay as they are; muted colours change in proportion to their colour.
-// Four pixels at a time: rows are scratch rows padded to whole vectors.
 
 #include <cmath>
 
 #include "Colour.h"
 #include "EffectOutput.h"
 #include "EngineStatus.h"
+#include "LaneRows.h"
 #include "Parameters.h"
 #include "RowLoop.h"
 #include "hviglint10.h"
@@ -27,20 +27,54 @@ constexpr float kGreyZone = 0.1f;
 constexpr float kUntouched = 1e-5f;
 
 // Moves v (0..1) towards 1 for a positive gain, towards 0 for a negative one.
-Float4 push(Float4 v, Float4 gain)
+Lanes push(Lanes v, Lanes gain)
 {
     return gain > 0.0f ? v + gain * (1.0f - v) : v * (1.0f + gain);
 }
 
-// The weight of four hues (turns) at `sigma` (turns) around `centre`: (1 - u^2)^3 for u the hue
+// The weight of eight hues (turns) at `sigma` (turns) around `centre`: (1 - u^2)^3 for u the hue
 // distance over three sigma. It has the Gaussian's spread and needs neither tables nor exp.
-Float4 bell(Float4 hue, float centre, float sigma)
+Lanes bell(Lanes hue, float centre, float sigma)
 {
-    const Float4 apart = abs4(hue - centre);
-    const Float4 distance = min4(apart, 1.0f - apart);
-    const Float4 u = distance * (1.0f / (3.0f * sigma));
-    const Float4 t = max4(1.0f - u * u, Float4{});
+    const Lanes apart = absOf(hue - centre);
+    const Lanes distance = minOf(apart, 1.0f - apart);
+    const Lanes u = distance * (1.0f / (3.0f * sigma));
+    const Lanes t = maxOf(1.0f - u * u, Lanes{});
     return t * t * t;
+}
+
+struct HlsSettings {
+    float centre;
+    float sigma;
+    float lumGain;
+    float satGain;
+    float shift;
+};
+
+// One row read, adjusted and written in one pass.
+template <typename Isa, typename T>
+void adjustRow(Isa isa, const HVPImage *input, const HVPImage *output, int64_t y, const HlsSettings k)
+{
+    const uint32_t n = input->width;
+    const RgbRow<T> in(input, y);
+    T *out[3] = {rowOf<T>(output, 0, y), rowOf<T>(output, 1, y), rowOf<T>(output, 2, y)};
+    for (uint32_t x = 0; x < n; x += kLaneCount) {
+        const Lanes r = loadLevels(isa, in.channel[0], x, n);
+        const Lanes g = loadLevels(isa, in.channel[1], x, n);
+        const Lanes b = loadLevels(isa, in.channel[2], x, n);
+        HlsLanes c = rgbToHls(r, g, b);
+        const Lanes w = bell(c.h, k.centre, k.sigma) * minOf(c.s * (1.0f / kGreyZone), broadcast(1.0f));
+        c.l = push(c.l, w * k.lumGain);
+        c.s = push(c.s, w * k.satGain);
+        c.h += w * k.shift;
+        Lanes r2, g2, b2;
+        hlsToRgb(c, r2, g2, b2);
+        // Pixels far from the chosen hue keep their colour exactly as read.
+        const auto kept = w < kUntouched;
+        storeLevels(isa, out[0], x, n, kept ? r : r2);
+        storeLevels(isa, out[1], x, n, kept ? g : g2);
+        storeLevels(isa, out[2], x, n, kept ? b : b2);
+    }
 }
 
 } // namespace
@@ -55,32 +89,18 @@ extern "C" int32_t hvHLSColorSpaceAdjust(HVEngineProgress *progress, const HVPIm
         const float turns = std::isfinite(hueCenter) ? hueCenter / 360.0f : 0.0f;
         const float centre = turns - std::floor(turns);
         const float sigma = clampParam(hueSigma, 1.0f, 180.0f, 20.0f) / 360.0f;
-        const float lumGain = clampParam(luminanceGain, -1.0f, 1.0f, 0.0f);
-        const float satGain = clampParam(saturationGain, -1.0f, 1.0f, 0.0f);
-        const float shift = clampParam(hueShift, -180.0f, 180.0f, 0.0f) / 360.0f;
+        const HlsSettings settings{centre, sigma, clampParam(luminanceGain, -1.0f, 1.0f, 0.0f),
+                                   clampParam(saturationGain, -1.0f, 1.0f, 0.0f),
+                                   clampParam(hueShift, -180.0f, 180.0f, 0.0f) / 360.0f};
         EffectOutput out(output, {input});
         if (const int32_t code = out.prepare(input, layoutLike(HVP_LAYOUT_RGB8, input)); code != Ok)
             return code;
         Progress p(progress);
-        const bool done = forEachRow(p, input->width, input->height, 3, [&](int64_t y, RowScratch &s) {
-            float *const rgb[3] = {s.row(0), s.row(1), s.row(2)};
-            loadRgbRow(input, y, rgb);
-            for (uint32_t x = 0; x < input->width; x += 4) {
-                Hls4 c = rgbToHls(loadFloat4(rgb[0] + x), loadFloat4(rgb[1] + x), loadFloat4(rgb[2] + x));
-                const Float4 w = bell(c.h, centre, sigma) * min4(c.s * (1.0f / kGreyZone), Float4{} + 1.0f);
-                // Most pixels are far from the chosen hue: they keep their colour as loaded.
-                if (w[0] < kUntouched && w[1] < kUntouched && w[2] < kUntouched && w[3] < kUntouched)
-                    continue;
-                c.l = push(c.l, w * lumGain);
-                c.s = push(c.s, w * satGain);
-                c.h += w * shift;
-                Float4 r, g, b;
-                hlsToRgb(c, r, g, b);
-                storeFloat4(rgb[0] + x, r);
-                storeFloat4(rgb[1] + x, g);
-                storeFloat4(rgb[2] + x, b);
-            }
-            storeRgbRow(out.get(), y, rgb);
+        const bool done = withSamples(input, [&](auto tag) {
+            using T = decltype(tag);
+            return forEachRow(p, input->width, input->height, 0, [&](int64_t y, RowScratch &) {
+                withBestIsa([&](auto isa) { adjustRow<decltype(isa), T>(isa, input, out.get(), y, settings); });
+            });
         });
         return out.finish(done);
     });
