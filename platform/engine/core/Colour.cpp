@@ -55,17 +55,16 @@ Rgb blackBody(double kelvin)
 
 } // namespace
 
-void saturateRow(float *__restrict r, float *__restrict g, float *__restrict b, uint32_t n, float factor, float boost)
+void saturateRow(float *r, float *g, float *b, uint32_t n, float factor, float boost)
 {
-    for (uint32_t x = 0; x < n; ++x) {
-        const float y = kLumaR * r[x] + kLumaG * g[x] + kLumaB * b[x];
-        const float hi = maxOf(maxOf(r[x], g[x]), b[x]);
-        const float lo = minOf(minOf(r[x], g[x]), b[x]);
-        const float muted = maxOf(1.0f - (hi - lo), 0.0f);
-        const float k = factor * maxOf(1.0f + boost * muted, 0.0f);
-        r[x] = y + (r[x] - y) * k;
-        g[x] = y + (g[x] - y) * k;
-        b[x] = y + (b[x] - y) * k;
+    float *const rows[3] = {r, g, b};
+    for (uint32_t x = 0; x < n; x += kLaneCount) {
+        Lanes v[3];
+        for (int c = 0; c < 3; ++c)
+            std::memcpy(&v[c], rows[c] + x, sizeof(Lanes));
+        saturate(v[0], v[1], v[2], factor, boost);
+        for (int c = 0; c < 3; ++c)
+            std::memcpy(rows[c] + x, &v[c], sizeof(Lanes));
     }
 }
 

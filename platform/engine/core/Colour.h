@@ -97,8 +97,19 @@ float linearToSrgb(float v);
 // black body of `kelvin`: below 6500 K warmer, above cooler. Scaled to keep luminance.
 Rgb temperatureGains(double kelvin);
 
-// Scales each pixel's difference from its grey along a row: by `factor` (0 grey, 1 unchanged), and
-// by up to `boost` more (or less, when negative) where the colour is muted.
+// Scales each pixel's difference from its grey: by `factor` (0 grey, 1 unchanged), and by up to
+// `boost` more (or less, when negative) where the colour is muted.
+inline void saturate(Lanes &r, Lanes &g, Lanes &b, float factor, float boost)
+{
+    const Lanes grey = kLumaR * r + kLumaG * g + kLumaB * b;
+    const Lanes muted = maxOf(1.0f - (maxOf(maxOf(r, g), b) - minOf(minOf(r, g), b)), Lanes{});
+    const Lanes k = factor * maxOf(1.0f + boost * muted, Lanes{});
+    r = grey + (r - grey) * k;
+    g = grey + (g - grey) * k;
+    b = grey + (b - grey) * k;
+}
+
+// saturate() along rows of n floats with room for whole vectors past n (scratch rows have it).
 void saturateRow(float *r, float *g, float *b, uint32_t n, float factor, float boost);
 
 // Gains scaled so that a grey keeps its luminance.

@@ -16,6 +16,7 @@
 #include "Colour.h"
 #include "EffectOutput.h"
 #include "EngineStatus.h"
+#include "LaneRows.h"
 #include "RowLoop.h"
 #include "ToneCurve.h"
 #include "hviglint10.h"
@@ -36,6 +37,23 @@ Rgb colourGains(float tint, float castMagnitude, float castColor)
     for (int c = 0; c < 3; ++c)
         gains[c] *= 1.0f + m * (cast[c] - castLuma);
     return luminanceNeutral(gains);
+}
+
+// Row y of the output (the curves already applied, fresh in the cache) through the saturation.
+template <typename Isa, typename T>
+void saturateRow(Isa isa, const HVPImage *output, int64_t y, float factor, float boost)
+{
+    const uint32_t n = output->width;
+    T *rgb[3] = {rowOf<T>(output, 0, y), rowOf<T>(output, 1, y), rowOf<T>(output, 2, y)};
+    for (uint32_t x = 0; x < n; x += kLaneCount) {
+        Lanes r = loadLevels(isa, rgb[0], x, n);
+        Lanes g = loadLevels(isa, rgb[1], x, n);
+        Lanes b = loadLevels(isa, rgb[2], x, n);
+        saturate(r, g, b, factor, boost);
+        storeLevels(isa, rgb[0], x, n, r);
+        storeLevels(isa, rgb[1], x, n, g);
+        storeLevels(isa, rgb[2], x, n, b);
+    }
 }
 
 } // namespace
@@ -59,15 +77,14 @@ extern "C" int32_t hvAdjustment(HVEngineProgress *progress, const HVPImage *inpu
         if (const int32_t code = out.prepare(input, layoutLike(HVP_LAYOUT_RGB8, input)); code != Ok)
             return code;
         Progress p(progress);
-        const bool done = forEachRow(p, input->width, input->height, 3, [&](int64_t y, RowScratch &s) {
-            // Curves by sample look-up first; the saturation then reworks the output row in place.
-            tables.mapRgb(input, out.get(), y);
-            if (keepsSaturation)
-                return;
-            float *const rgb[3] = {s.row(0), s.row(1), s.row(2)};
-            loadRgbRow(out.get(), y, rgb);
-            saturateRow(rgb[0], rgb[1], rgb[2], input->width, factor, boost);
-            storeRgbRow(out.get(), y, rgb);
+        const bool done = withSamples(input, [&](auto tag) {
+            using T = decltype(tag);
+            return forEachRow(p, input->width, input->height, 0, [&](int64_t y, RowScratch &) {
+                // Curves by sample look-up first; the saturation then reworks the output row in place.
+                tables.mapRgb(input, out.get(), y);
+                if (!keepsSaturation)
+                    withBestIsa([&](auto isa) { saturateRow<decltype(isa), T>(isa, out.get(), y, factor, boost); });
+            });
         });
         return out.finish(done);
     });

@@ -13,6 +13,7 @@
 #include "EffectOutput.h"
 #include "MaskBlend.h"
 #include "EngineStatus.h"
+#include "LaneRows.h"
 #include "RowLoop.h"
 #include "hviglint10.h"
 
@@ -20,10 +21,22 @@ using namespace hvengine;
 
 namespace {
 
-void mixThroughMask(float *toned, const float *original, const float *mask, uint32_t n)
+// Row y of the toned output back towards the input where the mask is dark:
+// output = input + (toned - input) * mask. The toned row is fresh in the cache.
+template <typename Isa, typename T>
+void mixThroughMask(Isa isa, const HVPImage *input, const HVPImage *mask, const HVPImage *output, int64_t y)
 {
-    for (uint32_t x = 0; x < n; ++x)
-        toned[x] = original[x] + (toned[x] - original[x]) * mask[x];
+    const uint32_t n = input->width;
+    const RgbRow<T> original(input, y);
+    const MaskRow weights(mask, y);
+    T *toned[3] = {rowOf<T>(output, 0, y), rowOf<T>(output, 1, y), rowOf<T>(output, 2, y)};
+    for (uint32_t x = 0; x < n; x += kLaneCount) {
+        const Lanes w = weights.at(isa, x, n);
+        for (int c = 0; c < 3; ++c) {
+            const Lanes before = loadLevels(isa, original.channel[c], x, n);
+            storeLevels(isa, toned[c], x, n, before + (loadLevels(isa, toned[c], x, n) - before) * w);
+        }
+    }
 }
 
 } // namespace
@@ -50,19 +63,13 @@ extern "C" int32_t hvColorFiltering(HVEngineProgress *progress, const HVPImage *
         if (const int32_t code = out.prepare(input, layoutLike(HVP_LAYOUT_RGB8, input)); code != Ok)
             return code;
         Progress p(progress);
-        const bool done = forEachRow(p, input->width, input->height, 8, [&](int64_t y, RowScratch &s) {
-            tables.mapRgb(input, out.get(), y);
-            if (!mask)
-                return;
-            float *const toned[3] = {s.row(0), s.row(1), s.row(2)};
-            float *const original[3] = {s.row(3), s.row(4), s.row(5)};
-            float *const weight = s.row(6);
-            loadRgbRow(out.get(), y, toned);
-            loadRgbRow(input, y, original);
-            loadMaskRow(mask, y, weight, s.row(7));
-            for (int ch = 0; ch < 3; ++ch)
-                mixThroughMask(toned[ch], original[ch], weight, input->width);
-            storeRgbRow(out.get(), y, toned);
+        const bool done = withSamples(input, [&](auto tag) {
+            using T = decltype(tag);
+            return forEachRow(p, input->width, input->height, 0, [&](int64_t y, RowScratch &) {
+                tables.mapRgb(input, out.get(), y);
+                if (mask)
+                    withBestIsa([&](auto isa) { mixThroughMask<decltype(isa), T>(isa, input, mask, out.get(), y); });
+            });
         });
         return out.finish(done);
     });
