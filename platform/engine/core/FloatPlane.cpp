@@ -1,7 +1,7 @@
 #include "FloatPlane.h"
 
 #include "Progress.h"
-#include "Samples.h"
+#include "SampleRows.h"
 
 namespace hvengine {
 
@@ -22,40 +22,24 @@ void FloatPlane::swap(FloatPlane &other) noexcept
 bool loadPlane(Progress &progress, const HVPImage *image, int plane, FloatPlane &out, double from, double to)
 {
     out.resize(image->width, image->height);
-    return withSamples(image, [&](auto tag) {
-        using T = decltype(tag);
-        const float scale = 1.0f / sampleMax<T>();
-        return parallelFor(
-            progress, image->height,
-            [&](int64_t y0, int64_t y1) {
-                for (int64_t y = y0; y < y1; ++y) {
-                    const T *src = rowOf<T>(image, plane, y);
-                    float *dst = out.row(y);
-                    for (int64_t x = 0; x < out.width(); ++x)
-                        dst[x] = src[x] * scale;
-                }
-            },
-            from, to);
-    });
+    return parallelFor(
+        progress, image->height,
+        [&](int64_t y0, int64_t y1) {
+            for (int64_t y = y0; y < y1; ++y)
+                loadRow(image, plane, y, out.row(y));
+        },
+        from, to);
 }
 
 bool storePlane(Progress &progress, const FloatPlane &in, HVPImage *image, int plane, double from, double to)
 {
-    return withSamples(image, [&](auto tag) {
-        using T = decltype(tag);
-        const float scale = sampleMax<T>();
-        return parallelFor(
-            progress, in.height(),
-            [&](int64_t y0, int64_t y1) {
-                for (int64_t y = y0; y < y1; ++y) {
-                    const float *src = in.row(y);
-                    T *dst = rowOf<T>(image, plane, y);
-                    for (int64_t x = 0; x < in.width(); ++x)
-                        dst[x] = toSample<T>(src[x] * scale);
-                }
-            },
-            from, to);
-    });
+    return parallelFor(
+        progress, in.height(),
+        [&](int64_t y0, int64_t y1) {
+            for (int64_t y = y0; y < y1; ++y)
+                storeRow(image, plane, y, in.row(y));
+        },
+        from, to);
 }
 
 } // namespace hvengine

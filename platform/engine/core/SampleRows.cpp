@@ -24,12 +24,14 @@ void loadTyped(const T *src, uint32_t n, float *row)
         row[x] = float(src[x]) * scale;
 }
 
+} // namespace
+
 template <typename T>
-void storeTyped(const float *row, uint32_t n, T *dst)
+void storeSamples(const float *row, int64_t n, T *dst)
 {
     const float scale = sampleMax<T>();
     const float top = scale + 0.5f;
-    uint32_t x = 0;
+    int64_t x = 0;
 #ifdef __SSE2__
     // Both precisions fit signed 16 bits, so two saturating packs narrow four vectors at once;
     // the compiler's own narrowing of the plain loop costs more than the rest of an effect.
@@ -57,7 +59,8 @@ void storeTyped(const float *row, uint32_t n, T *dst)
         dst[x] = T(int32_t(minOf(maxOf(row[x] * scale + 0.5f, 0.0f), top)));
 }
 
-} // namespace
+template void storeSamples(const float *, int64_t, uint8_t *);
+template void storeSamples(const float *, int64_t, uint16_t *);
 
 void loadRow(const HVPImage *image, int plane, int64_t y, float *row)
 {
@@ -96,9 +99,9 @@ void loadMaskRow(const HVPImage *mask, int64_t y, float *row, float *scratch)
 void storeRow(const HVPImage *image, int plane, int64_t y, const float *row)
 {
     if (is16Bit(image))
-        storeTyped(row, image->width, rowOf<uint16_t>(image, plane, y));
+        storeSamples(row, image->width, rowOf<uint16_t>(image, plane, y));
     else
-        storeTyped(row, image->width, rowOf<uint8_t>(image, plane, y));
+        storeSamples(row, image->width, rowOf<uint8_t>(image, plane, y));
 }
 
 void storeRgbRow(const HVPImage *image, int64_t y, const float *const rgb[3])
