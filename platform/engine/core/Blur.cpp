@@ -177,6 +177,11 @@ float boxRadiusForVariance(double variance)
     return float(n + std::clamp(f, 0.0, 1.0));
 }
 
+void boxFilterLine(const float *in, float *out, int64_t length, float radius, std::vector<float> &pad)
+{
+    boxLine(in, out, length, Box(radius, length), pad);
+}
+
 bool boxBlur(Progress &progress, FloatPlane &plane, float radiusX, float radiusY, double from, double to)
 {
     return boxPasses(progress, plane, plane, radiusX, radiusY, 1, from, to);

@@ -4,13 +4,15 @@
 #include <cmath>
 #include <vector>
 
+#include "Blur.h"
 #include "EffectOutput.h"
 #include "EngineStatus.h"
 #include "FloatPlane.h"
 #include "Geometry.h"
 #include "Parameters.h"
 #include "Progress.h"
-#include "Sampling.h"
+#include "RowKernels.h"
+#include "Samples.h"
 #include "hviglint10.h"
 
 using namespace hvengine;
@@ -18,61 +20,212 @@ using namespace hvengine;
 namespace {
 enum MotionType { Linear = 0, Zoom = 1, Spin = 2 };
 constexpr int kMaxPasses = 10;
+// Columns (or rows) of the picture sheared and smeared together: their sources stay in cache.
+constexpr int64_t kStrip = 256;
 
-// The smear is built by doubling: each pass averages every pixel with itself moved by half the
-// current span either way, so n passes average 2^n evenly spaced positions at a cost of n.
-struct Motion {
-    int type;
-    float length;  // Linear: pixels
-    float angle;   // Linear: direction, radians
-    float zoom;    // Zoom: log of the scale spanned
-    float turn;    // Spin: radians spanned
-    float cx, cy;
-
-    // Position of (x, y) moved by fraction t (-0.5..0.5) of the whole span.
-    void move(float x, float y, float t, float &sx, float &sy) const
+// A straight smear as a box filter along sheared lines. The motion's major axis u is x or y; along
+// it the smear reaches `reach` each way, and the minor axis v moves `slope` per step of u. The
+// picture is sheared so that the smear's lines become rows (S(u, j) = in(u, j + slope * u)),
+// box-filtered along them with running sums, and sheared back: the cost is that of three passes
+// over the picture whatever the length.
+template <typename T, bool transposed>
+class LinearSmear
+{
+public:
+    LinearSmear(const HVPImage *input, HVPImage *output, float reach, float slope)
+        : m_in(input), m_out(output), m_reach(reach), m_slope(slope),
+          m_u(transposed ? input->height : input->width), m_v(transposed ? input->width : input->height),
+          m_margin(int64_t(std::ceil(reach)) + 2)
     {
-        switch (type) {
-        case Zoom: {
-            const float s = std::exp(zoom * t);
-            sx = cx + (x - cx) * s;
-            sy = cy + (y - cy) * s;
-            break;
+    }
+
+    int64_t strips() const { return (m_u + kStrip - 1) / kStrip; }
+
+    void run(int64_t strip) const
+    {
+        const int64_t u0 = strip * kStrip, u1 = std::min(m_u, u0 + kStrip);
+        const int64_t ua = u0 - m_margin, width = u1 - u0 + 2 * m_margin;
+        // Sheared rows j cover every v - slope * u the strip's outputs read.
+        const int64_t j0 = int64_t(std::floor(std::min(-m_slope * u0, -m_slope * (u1 - 1)))) - 1;
+        const int64_t j1 = m_v + int64_t(std::ceil(std::max(-m_slope * u0, -m_slope * (u1 - 1)))) + 1;
+        const int64_t rows = j1 - j0 + 1;
+        std::vector<float> sheared(static_cast<size_t>(rows * width)), line(static_cast<size_t>(width)), pad;
+        // Per column: the shift between sheared rows and picture rows, whole and fraction, both ways.
+        std::vector<int64_t> whole(static_cast<size_t>(width)), back(static_cast<size_t>(width));
+        std::vector<float> fraction(static_cast<size_t>(width)), backFraction(static_cast<size_t>(width));
+        for (int64_t i = 0; i < width; ++i) {
+            const double at = double(m_slope) * double(ua + i);
+            whole[size_t(i)] = int64_t(std::floor(at));
+            fraction[size_t(i)] = float(at - std::floor(at));
+            back[size_t(i)] = int64_t(std::floor(-at));
+            backFraction[size_t(i)] = float(-at - std::floor(-at));
         }
-        case Spin: {
-            const float c = std::cos(turn * t), s = std::sin(turn * t);
-            sx = cx + c * (x - cx) - s * (y - cy);
-            sy = cy + s * (x - cx) + c * (y - cy);
-            break;
-        }
-        default:
-            sx = x + t * length * std::cos(angle);
-            sy = y - t * length * std::sin(angle);
-            break;
+        const float scale = 1.0f / sampleMax<T>();
+        const int planes = planeCount(m_in->type);
+        for (int p = 0; p < planes; ++p) {
+            for (int64_t j = j0; j <= j1; ++j) {
+                float *s = &sheared[size_t((j - j0) * width)];
+                for (int64_t i = 0; i < width; ++i) {
+                    const int64_t u = std::clamp<int64_t>(ua + i, 0, m_u - 1);
+                    const int64_t v = j + whole[size_t(i)];
+                    const float a = at(p, u, v), b = at(p, u, v + 1);
+                    s[i] = (a + fraction[size_t(i)] * (b - a)) * scale;
+                }
+                boxFilterLine(s, line.data(), width, m_reach, pad);
+                std::copy(line.begin(), line.end(), s);
+            }
+            write(p, u0, u1, ua, j0, width, sheared, back, backFraction);
         }
     }
+
+private:
+    float at(int p, int64_t u, int64_t v) const
+    {
+        v = std::clamp<int64_t>(v, 0, m_v - 1);
+        return transposed ? rowOf<T>(m_in, p, u)[v] : rowOf<T>(m_in, p, v)[u];
+    }
+
+    // Output (u, v) lies on sheared row v - slope * u: between two rows, at the column's fraction.
+    void write(int p, int64_t u0, int64_t u1, int64_t ua, int64_t j0, int64_t width, const std::vector<float> &sheared,
+               const std::vector<int64_t> &whole, const std::vector<float> &fraction) const
+    {
+        const float top = sampleMax<T>();
+        if (transposed) {
+            for (int64_t u = u0; u < u1; ++u) {
+                const size_t i = size_t(u - ua);
+                T *dst = rowOf<T>(m_out, p, u);
+                const float f = fraction[i];
+                for (int64_t v = 0; v < m_v; ++v) {
+                    const float *s = &sheared[size_t((v + whole[i] - j0) * width) + i];
+                    dst[v] = toSample<T>((s[0] + f * (s[width] - s[0])) * top);
+                }
+            }
+            return;
+        }
+        for (int64_t v = 0; v < m_v; ++v) {
+            T *dst = rowOf<T>(m_out, p, v);
+            for (int64_t u = u0; u < u1; ++u) {
+                const size_t i = size_t(u - ua);
+                const float *s = &sheared[size_t((v + whole[i] - j0) * width) + i];
+                dst[u] = toSample<T>((s[0] + fraction[i] * (s[width] - s[0])) * top);
+            }
+        }
+    }
+
+    const HVPImage *m_in;
+    HVPImage *m_out;
+    float m_reach;
+    float m_slope;
+    int64_t m_u, m_v;
+    int64_t m_margin;
 };
+
+bool smearLinear(Progress &progress, const HVPImage *input, HVPImage *output, float length, float angle)
+{
+    const float dx = std::cos(angle), dy = -std::sin(angle);
+    const bool steep = std::fabs(dy) > std::fabs(dx);
+    const float major = steep ? dy : dx, minor = steep ? dx : dy;
+    const float reach = 0.5f * length * std::fabs(major);
+    const float slope = minor / major;
+    return withSamples(input, [&](auto tag) {
+        using T = decltype(tag);
+        auto go = [&](const auto &smear) {
+            return parallelFor(
+                progress, smear.strips(),
+                [&](int64_t s0, int64_t s1) {
+                    for (int64_t s = s0; s < s1; ++s)
+                        smear.run(s);
+                },
+                0.0, 1.0);
+        };
+        return steep ? go(LinearSmear<T, true>(input, output, reach, slope))
+                     : go(LinearSmear<T, false>(input, output, reach, slope));
+    });
+}
+
+// Zoom and spin are built by doubling: each pass averages every pixel with itself moved by half the
+// current span either way, so n passes average 2^n evenly spaced positions at a cost of n. Both
+// moves are affine, so along a row the source positions step by a constant.
+struct Affine {
+    float x0, y0; // source of the row's first pixel
+    float dx, dy; // step per pixel
+};
+
+struct Motion {
+    int type;
+    float zoom; // log of the scale spanned
+    float turn; // radians spanned
+    float cx, cy;
+
+    // Where the pixels of row y read, moved by fraction t (-0.5..0.5) of the whole span.
+    Affine row(float y, float t) const
+    {
+        if (type == Zoom) {
+            const float s = std::exp(zoom * t);
+            return {cx - cx * s, cy + (y - cy) * s, s, 0.0f};
+        }
+        const float c = std::cos(turn * t), s = std::sin(turn * t);
+        return {cx - c * cx - s * (y - cy), cy - s * cx + c * (y - cy), c, s};
+    }
+};
+
+// out(x) = the mean of bilinear reads of `in` at the positions of two affine rows.
+void averageOfTwo(const FloatPlane &in, const Affine &a, const Affine &b, float *out)
+{
+    const int64_t w = in.width(), h = in.height();
+    const float maxX = float(w - 1), maxY = float(h - 1);
+    auto read = [&](float x, float y) {
+        x = std::min(std::max(x, 0.0f), maxX);
+        y = std::min(std::max(y, 0.0f), maxY);
+        const int64_t ix = std::min(int64_t(x), w - 2 < 0 ? 0 : w - 2);
+        const int64_t iy = std::min(int64_t(y), h - 2 < 0 ? 0 : h - 2);
+        const float fx = x - float(ix), fy = y - float(iy);
+        const float *r0 = in.row(iy);
+        const float *r1 = in.row(std::min(iy + 1, h - 1));
+        const int64_t ix1 = std::min(ix + 1, w - 1);
+        const float top = r0[ix] + fx * (r0[ix1] - r0[ix]);
+        const float bottom = r1[ix] + fx * (r1[ix1] - r1[ix]);
+        return top + fy * (bottom - top);
+    };
+    for (int64_t x = 0; x < w; ++x)
+        out[x] = 0.5f * (read(a.x0 + a.dx * float(x), a.y0 + a.dy * float(x)) +
+                         read(b.x0 + b.dx * float(x), b.y0 + b.dy * float(x)));
+}
 
 bool smearPass(Progress &progress, const Motion &m, float span, const std::vector<FloatPlane> &in,
                std::vector<FloatPlane> &out, double from, double to)
 {
-    const int64_t w = in[0].width();
-    const int64_t h = in[0].height();
     return parallelFor(
-        progress, h,
+        progress, in[0].height(),
         [&](int64_t y0, int64_t y1) {
-            for (int64_t y = y0; y < y1; ++y)
-                for (int64_t x = 0; x < w; ++x) {
-                    float ax, ay, bx, by;
-                    m.move(float(x), float(y), -span / 2.0f, ax, ay);
-                    m.move(float(x), float(y), span / 2.0f, bx, by);
-                    const BilinearTap a = bilinearTap(ax, ay, w, h);
-                    const BilinearTap b = bilinearTap(bx, by, w, h);
-                    for (size_t p = 0; p < in.size(); ++p)
-                        out[p].row(y)[x] = 0.5f * (sample(in[p], a) + sample(in[p], b));
-                }
+            for (int64_t y = y0; y < y1; ++y) {
+                const Affine a = m.row(float(y), -span / 2.0f), b = m.row(float(y), span / 2.0f);
+                for (size_t p = 0; p < in.size(); ++p)
+                    averageOfTwo(in[p], a, b, out[p].row(y));
+            }
         },
         from, to);
+}
+
+bool smearAround(Progress &progress, const Motion &m, int passes, const HVPImage *input, HVPImage *output)
+{
+    const int planes = planeCount(input->type);
+    std::vector<FloatPlane> a(static_cast<size_t>(planes)), b(static_cast<size_t>(planes));
+    bool ok = true;
+    for (int p = 0; p < planes && ok; ++p) {
+        ok = loadPlane(progress, input, p, a[size_t(p)], 0.0, 0.05);
+        b[size_t(p)].resize(input->width, input->height);
+    }
+    const double share = 0.9 / std::max(1, passes);
+    for (int k = 0; k < passes && ok; ++k) {
+        // Spans 1/2, 1/4, ... of the whole: together 2^passes positions across it.
+        const float span = std::ldexp(1.0f, -(k + 1));
+        ok = smearPass(progress, m, span, a, b, 0.05 + k * share, 0.05 + (k + 1) * share);
+        a.swap(b);
+    }
+    for (int p = 0; p < planes && ok; ++p)
+        ok = storePlane(progress, a[size_t(p)], output, p, 0.95, 1.0);
+    return ok;
 }
 } // namespace
 
@@ -86,37 +239,27 @@ extern "C" int32_t hvMotionBlur(HVEngineProgress *progress, const HVPImage *inpu
         if (code != Ok)
             return code;
         const RegionGeometry g = geometryOf(input);
+        const int type = clampParam(motionType, 0, 2);
+        // Level 100: a tenth of the diagonal, half again the scale, or 45 degrees.
+        const float length = float(strength * 0.1 * g.recordDiagonal());
         Motion m{};
-        m.type = clampParam(motionType, 0, 2);
+        m.type = type;
         m.cx = float(g.recordX(g.wholeWidth / 2.0)) + float(centerX);
         m.cy = float(g.recordY(g.wholeHeight / 2.0)) + float(centerY);
-        m.angle = radians(float(angle % 360));
-        // Level 100: a tenth of the diagonal, half again the scale, or 45 degrees.
-        m.length = float(strength * 0.1 * g.recordDiagonal());
         m.zoom = std::log(1.0f + 0.5f * strength);
         m.turn = radians(45.0f * strength);
-        // Passes enough for neighbouring positions to be about a pixel apart where they are farthest.
-        const float reach = float(g.recordDiagonal());
-        const float farthest = m.type == Linear ? m.length : m.type == Zoom ? m.zoom * reach : m.turn * reach;
-        const int passes = farthest < 1.0f ? 0 : std::min(kMaxPasses, int(std::ceil(std::log2(farthest))));
 
         Progress reporter(progress);
-        const int planes = planeCount(input->type);
-        std::vector<FloatPlane> a(static_cast<size_t>(planes)), b(static_cast<size_t>(planes));
-        bool ok = true;
-        for (int p = 0; p < planes && ok; ++p) {
-            ok = loadPlane(reporter, input, p, a[size_t(p)], 0.0, 0.05);
-            b[size_t(p)].resize(input->width, input->height);
+        bool ok;
+        if (type == Linear) {
+            ok = smearLinear(reporter, input, out.get(), length, radians(float(angle % 360)));
+        } else {
+            // Passes enough for neighbouring positions to be about a pixel apart where they are farthest.
+            const float reach = float(g.recordDiagonal());
+            const float farthest = type == Zoom ? m.zoom * reach : m.turn * reach;
+            const int passes = farthest < 1.0f ? 0 : std::min(kMaxPasses, int(std::ceil(std::log2(farthest))));
+            ok = smearAround(reporter, m, passes, input, out.get());
         }
-        const double share = 0.9 / std::max(1, passes);
-        for (int k = 0; k < passes && ok; ++k) {
-            // Spans 1/2, 1/4, ... of the whole: together 2^passes positions across it.
-            const float span = std::ldexp(1.0f, -(k + 1));
-            ok = smearPass(reporter, m, span, a, b, 0.05 + k * share, 0.05 + (k + 1) * share);
-            a.swap(b);
-        }
-        for (int p = 0; p < planes && ok; ++p)
-            ok = storePlane(reporter, a[size_t(p)], out.get(), p, 0.95, 1.0);
         return out.finish(ok);
     });
 }

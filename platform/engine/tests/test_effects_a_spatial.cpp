@@ -171,6 +171,40 @@ private slots:
         QVERIFY2((alongX ? spanY : spanX) <= 3, qPrintable(QString("%1 x %2").arg(spanX).arg(spanY)));
     }
 
+    void motionAtAnAngleFollowsItsLine_data()
+    {
+        QTest::addColumn<int>("angle");
+        QTest::newRow("30 degrees") << 30;
+        QTest::newRow("45 degrees") << 45;
+        QTest::newRow("120 degrees") << 120;
+        QTest::newRow("-70 degrees") << -70;
+    }
+    void motionAtAnAngleFollowsItsLine()
+    {
+        // Every lit pixel lies near the line through the point in the motion's direction (y down),
+        // and the light reaches far along it both ways.
+        QFETCH(int, angle);
+        TestImage in(HVP_LAYOUT_RGB16, 121, 121), out = TestImage::empty();
+        point(in, 60, 60);
+        QCOMPARE(hvMotionBlur(nullptr, in.get(), out.get(), 0, 40, 0, 0, angle), int32_t(Ok));
+        const double t = angle * M_PI / 180.0, dx = std::cos(t), dy = -std::sin(t);
+        double lowest = 0, highest = 0, total = 0;
+        for (int y = 0; y < 121; ++y)
+            for (int x = 0; x < 121; ++x) {
+                const double v = out.level(x, y, 1);
+                if (v <= 0.0)
+                    continue;
+                total += v;
+                const double along = (x - 60) * dx + (y - 60) * dy, across = -(x - 60) * dy + (y - 60) * dx;
+                QVERIFY2(std::fabs(across) < 2.0, qPrintable(QString("%1,%2").arg(x).arg(y)));
+                lowest = std::min(lowest, along);
+                highest = std::max(highest, along);
+            }
+        // Level 40 of a 171-pixel diagonal: 6.8 pixels long.
+        QVERIFY2(lowest < -2.5 && highest > 2.5, qPrintable(QString("%1 %2").arg(lowest).arg(highest)));
+        QVERIFY(std::fabs(total - 1.0) < 0.01);
+    }
+
     void motionKeepsBrightnessAndRemovesDetail()
     {
         TestImage in(HVP_LAYOUT_RGB8, 64, 48), out = TestImage::empty();
