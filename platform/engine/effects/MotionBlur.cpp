@@ -49,9 +49,13 @@ public:
         const int64_t j0 = int64_t(std::floor(std::min(-m_slope * u0, -m_slope * (u1 - 1)))) - 1;
         const int64_t j1 = m_v + int64_t(std::ceil(std::max(-m_slope * u0, -m_slope * (u1 - 1)))) + 1;
         const int64_t rows = j1 - j0 + 1;
-        std::vector<float> sheared(static_cast<size_t>(rows * width)), line(static_cast<size_t>(width)), pad;
-        // Per column: the shift between sheared rows and picture rows, whole and fraction, both ways.
-        std::vector<int64_t> whole(static_cast<size_t>(width)), back(static_cast<size_t>(width));
+        // Sample steps: along v, and to the next u, in the record's planes.
+        const int64_t pitch = int64_t(m_in->stride) / int64_t(sizeof(T));
+        const int64_t vStep = transposed ? 1 : pitch, uStep = transposed ? pitch : 1;
+        // Per column of the strip: where it reads (edges extended along u), and the shift between
+        // sheared rows and picture rows, whole and fraction, both ways.
+        std::vector<int64_t> reads(static_cast<size_t>(width)), whole(static_cast<size_t>(width)),
+            back(static_cast<size_t>(width));
         std::vector<float> fraction(static_cast<size_t>(width)), backFraction(static_cast<size_t>(width));
         for (int64_t i = 0; i < width; ++i) {
             const double at = double(m_slope) * double(ua + i);
@@ -59,17 +63,32 @@ public:
             fraction[size_t(i)] = float(at - std::floor(at));
             back[size_t(i)] = int64_t(std::floor(-at));
             backFraction[size_t(i)] = float(-at - std::floor(-at));
+            reads[size_t(i)] = std::clamp<int64_t>(ua + i, 0, m_u - 1) * uStep + whole[size_t(i)] * vStep;
         }
+        const int64_t lowest = *std::min_element(whole.begin(), whole.end());
+        const int64_t highest = *std::max_element(whole.begin(), whole.end());
+        std::vector<float> sheared(static_cast<size_t>(rows * width)), line(static_cast<size_t>(width)), pad;
         const float scale = 1.0f / sampleMax<T>();
         const int planes = planeCount(m_in->type);
         for (int p = 0; p < planes; ++p) {
+            const T *plane = reinterpret_cast<const T *>(planeOf(m_in, p));
             for (int64_t j = j0; j <= j1; ++j) {
                 float *s = &sheared[size_t((j - j0) * width)];
-                for (int64_t i = 0; i < width; ++i) {
-                    const int64_t u = std::clamp<int64_t>(ua + i, 0, m_u - 1);
-                    const int64_t v = j + whole[size_t(i)];
-                    const float a = at(p, u, v), b = at(p, u, v + 1);
-                    s[i] = (a + fraction[size_t(i)] * (b - a)) * scale;
+                if (j + lowest >= 0 && j + highest + 1 <= m_v - 1) {
+                    const T *base = plane + j * vStep;
+                    for (int64_t i = 0; i < width; ++i) {
+                        const T *at = base + reads[size_t(i)];
+                        s[i] = (float(at[0]) + fraction[size_t(i)] * (float(at[vStep]) - float(at[0]))) * scale;
+                    }
+                } else {
+                    // Near the first and last rows: edges extended along v.
+                    for (int64_t i = 0; i < width; ++i) {
+                        const int64_t u = std::clamp<int64_t>(ua + i, 0, m_u - 1) * uStep;
+                        const int64_t v = j + whole[size_t(i)];
+                        const float a = plane[u + std::clamp<int64_t>(v, 0, m_v - 1) * vStep];
+                        const float b = plane[u + std::clamp<int64_t>(v + 1, 0, m_v - 1) * vStep];
+                        s[i] = (a + fraction[size_t(i)] * (b - a)) * scale;
+                    }
                 }
                 boxFilterLine(s, line.data(), width, m_reach, pad);
                 std::copy(line.begin(), line.end(), s);
@@ -79,36 +98,32 @@ public:
     }
 
 private:
-    float at(int p, int64_t u, int64_t v) const
-    {
-        v = std::clamp<int64_t>(v, 0, m_v - 1);
-        return transposed ? rowOf<T>(m_in, p, u)[v] : rowOf<T>(m_in, p, v)[u];
-    }
-
     // Output (u, v) lies on sheared row v - slope * u: between two rows, at the column's fraction.
     void write(int p, int64_t u0, int64_t u1, int64_t ua, int64_t j0, int64_t width, const std::vector<float> &sheared,
-               const std::vector<int64_t> &whole, const std::vector<float> &fraction) const
+               const std::vector<int64_t> &back, const std::vector<float> &backFraction) const
     {
         const float top = sampleMax<T>();
+        std::vector<int64_t> from(static_cast<size_t>(u1 - u0));
+        for (int64_t u = u0; u < u1; ++u)
+            from[size_t(u - u0)] = (back[size_t(u - ua)] - j0) * width + (u - ua);
+        auto value = [&](int64_t u, int64_t v) {
+            const float *s = sheared.data() + v * width + from[size_t(u - u0)];
+            float x = (s[0] + backFraction[size_t(u - ua)] * (s[width] - s[0])) * top;
+            x = std::min(std::max(x, 0.0f), top);
+            return T(int32_t(x + 0.5f));
+        };
         if (transposed) {
             for (int64_t u = u0; u < u1; ++u) {
-                const size_t i = size_t(u - ua);
                 T *dst = rowOf<T>(m_out, p, u);
-                const float f = fraction[i];
-                for (int64_t v = 0; v < m_v; ++v) {
-                    const float *s = &sheared[size_t((v + whole[i] - j0) * width) + i];
-                    dst[v] = toSample<T>((s[0] + f * (s[width] - s[0])) * top);
-                }
+                for (int64_t v = 0; v < m_v; ++v)
+                    dst[v] = value(u, v);
             }
             return;
         }
         for (int64_t v = 0; v < m_v; ++v) {
             T *dst = rowOf<T>(m_out, p, v);
-            for (int64_t u = u0; u < u1; ++u) {
-                const size_t i = size_t(u - ua);
-                const float *s = &sheared[size_t((v + whole[i] - j0) * width) + i];
-                dst[u] = toSample<T>((s[0] + fraction[i] * (s[width] - s[0])) * top);
-            }
+            for (int64_t u = u0; u < u1; ++u)
+                dst[u] = value(u, v);
         }
     }
 
