@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "NightPhoto.h"
+#include "StarFilter.h"
 #include "hviglint10.h"
 
 namespace {
@@ -26,23 +27,31 @@ const NightPhoto &photo(int width, int height, double highlights)
     return *slot;
 }
 
-struct Look {
-    float length = 0.1f;
-    int points = 4;
-    float second = 0.5f;
-    float rainbow = 0.5f;
-    float glow = 0.5f;
-    float ring = 0.5f;
-};
+// Traditional stars, 4 rays and 4 secondary rays a tenth of the diagonal long, with rainbow,
+// glow and ring.
+hvengine::StarFilterParameters fullLook()
+{
+    hvengine::StarFilterParameters p{};
+    p.threshold = 0.9f;
+    p.intensity = 1.0f;
+    p.length = 0.1f;
+    p.angle = 30.0f;
+    p.points = 4;
+    p.sharpness = 0.3f;
+    p.rainbowIntensity = 0.5f;
+    p.rainbowFrequency = 0.3f;
+    p.secondIntensity = 0.5f;
+    p.softFlareIntensity = 0.5f;
+    p.ringFlareIntensity = 0.5f;
+    return p;
+}
 
-void runStarFilter(benchmark::State &state, const HVPImage *image, const Look &look)
+void runStarFilter(benchmark::State &state, const HVPImage *image, const hvengine::StarFilterParameters &look)
 {
     HVPImage output;
     std::memset(&output, 0, sizeof output);
     for (auto _ : state) {
-        const int32_t code = hvStarFilter(nullptr, image, &output, 0, 0, 0.9f, 1.0f, look.length, 30.0f, look.points,
-                                          0.3f, 0.0f, 0.0f, look.rainbow, 0.3f, look.second, look.glow, look.ring,
-                                          nullptr);
+        const int32_t code = hvengine::StarFilter::run(nullptr, image, &output, look, nullptr);
         if (code != 1)
             state.SkipWithError(getErrMsg());
     }
@@ -52,24 +61,24 @@ void runStarFilter(benchmark::State &state, const HVPImage *image, const Look &l
 // 4+4 rays, rainbow, glow and ring.
 void BM_StarFilter24MP(benchmark::State &state)
 {
-    runStarFilter(state, photo(6000, 4000, 0.0).image(), Look{});
+    runStarFilter(state, photo(6000, 4000, 0.0).image(), fullLook());
 }
 
 void BM_StarFilterHD(benchmark::State &state)
 {
-    runStarFilter(state, photo(1920, 1080, 0.0).image(), Look{});
+    runStarFilter(state, photo(1920, 1080, 0.0).image(), fullLook());
 }
 
 // One percent of all pixels are highlights.
 void BM_StarFilter24MPHighlights1Percent(benchmark::State &state)
 {
-    runStarFilter(state, photo(6000, 4000, 0.01).image(), Look{});
+    runStarFilter(state, photo(6000, 4000, 0.01).image(), fullLook());
 }
 
 // Ray length in percent of the diagonal: the cost must not follow it.
 void BM_StarFilter24MPLength(benchmark::State &state)
 {
-    Look look;
+    hvengine::StarFilterParameters look = fullLook();
     look.length = float(state.range(0)) / 100.0f;
     runStarFilter(state, photo(6000, 4000, 0.0).image(), look);
 }
@@ -77,8 +86,8 @@ void BM_StarFilter24MPLength(benchmark::State &state)
 // Rays only, no rainbow, glow or ring: the plainest star.
 void BM_StarFilter24MPRaysOnly(benchmark::State &state)
 {
-    Look look;
-    look.second = look.rainbow = look.glow = look.ring = 0.0f;
+    hvengine::StarFilterParameters look = fullLook();
+    look.secondIntensity = look.rainbowIntensity = look.softFlareIntensity = look.ringFlareIntensity = 0.0f;
     runStarFilter(state, photo(6000, 4000, 0.0).image(), look);
 }
 

@@ -15,7 +15,11 @@
    - Sample precision: 8-bit layouts (65, 66) and 16-bit layouts (HVP_LAYOUT_MASK16,
      HVP_LAYOUT_RGB16, samples 0..32767) are accepted everywhere; an output has the
      precision of the function's first image input.
-   - Engine-owned planes are released with hvHVPImageReAlloc(image, layout, 0, 0, 0). */
+   - Engine-owned planes are released with hvHVPImageReAlloc(image, layout, 0, 0, 0), whatever
+     layout is named; a caller-owned record is left alone.
+   - A record's parent must stay alive while records cut from it are in use: an effect may
+     read the parent of a region copy (the star filter finds its lights there at full
+     resolution and beyond the region's edges, so a reduced preview matches the final run). */
 
 #include <stdbool.h>
 #include <stdint.h>
@@ -36,11 +40,24 @@ extern "C" {
 HVIGLINT10_API const char *getErrMsg(void);
 HVIGLINT10_API int32_t hvHVPImageReAlloc(HVPImage *image, int32_t layout, int32_t width, int32_t height,
                                          int32_t reserved);
-/* region: decimation factor, left, top, width, height (in the source's pixels) */
+/* region: decimation factor, left, top, width, height (in the source's pixels), inside the
+   source. Each destination pixel is the average of a factor x factor block; the copy is
+   floor(width / factor) x floor(height / factor) pixels, so it never reaches past the region
+   (a region smaller than one block is refused). Precision: a caller-owned destination keeps
+   its own (8 or 16 bit, same plane count as the source) so results can be copied back into
+   16-bit hand-off planes or 8-bit buffers; any other destination takes the source's. An
+   engine-filled destination gets the region block (in whole-image pixels when the source is
+   itself a region) and the whole image as parent; caller-owned planes keep their own. */
 HVIGLINT10_API int32_t hvHVPImageROIcopy(const HVPImage *source, const int32_t *region, HVPImage *destination);
-/* profiles null: no colour management (sRGB in, sRGB out) */
+/* profiles null: no colour management (sRGB in, sRGB out). Colour records are converted from
+   the source profile to the monitor profile with Little CMS (perceptual intent, black point
+   compensation; 16-bit records with 16-bit precision); a profile that is absent, unreadable
+   or not RGB counts as sRGB. Masks are shown as grey. The destination must have the source's
+   size and layout 68; alpha is set opaque. */
 HVIGLINT10_API int32_t hvHVPImage2QImage(const HVColorProfiles *profiles, const HVPImage *source,
                                          HVQtImage *destination);
+/* Fills the destination rectangle (1 to 4 samples a pixel) from the whole source, stretched:
+   bilinear when enlarging, area-averaged when shrinking. */
 HVIGLINT10_API int32_t copyBgraToBgraRect(const uint8_t *sourceBits, int32_t sourceBytesPerLine,
                                           int32_t sourceWidth, int32_t sourceHeight, uint8_t *destinationBits,
                                           int32_t destinationBytesPerLine, int32_t destinationX,
@@ -117,6 +134,16 @@ HVIGLINT10_API int32_t hvAdaptiveExposure(HVEngineProgress *progress, const HVPI
 HVIGLINT10_API int32_t hvHLSColorSpaceAdjust(HVEngineProgress *progress, const HVPImage *input, HVPImage *output,
                                              float hueCenter, float hueSigma, float luminanceGain,
                                              float saturationGain, float hueShift);
+/* starType 0 traditional, 1 sparkle, 2 soft; outputType 0 photo with stars, 1 stars alone on
+   black, 2 the highlights that make stars. threshold 0..1 of full brightness (brightest
+   channel); intensity 0..4; length 0..1 of the whole image's diagonal; angle in degrees,
+   counter-clockwise; numberOfPoints 0..32 rays; sharpness 0..1 (light towards the core);
+   saturation -1..1 (white .. twice as colourful); hue -1..1 (cold .. warm); rainbowIntensity
+   0..1; rainbowFrequency 0..1 (1 to 8 colour cycles a ray); secondIntensity 0..1 (rays half
+   as long between the rays); softFlareIntensity and ringFlareIntensity 0..4. Out-of-range
+   floats are clamped; unknown types, more than 32 points and non-numbers are refused.
+   mask (may be null): one plane of the input's size; from 127 (neutral) up stars shine as
+   they are, lower values fade them out, 0 hides them. Masks start at 255 in the editor. */
 HVIGLINT10_API int32_t hvStarFilter(HVEngineProgress *progress, const HVPImage *input, HVPImage *output,
                                     int32_t starType, int32_t outputType, float threshold, float intensity,
                                     float length, float angle, int32_t numberOfPoints, float sharpness,

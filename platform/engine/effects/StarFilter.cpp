@@ -69,43 +69,48 @@ void StarFilter::compositeBand(StarFilterBand &band, HVPImage *output) const
     const float keep = m_settings.outputType() == StarFilterSettings::Combined ? 1.0f / max : 0.0f;
     const int64_t width = band.width();
     constexpr int64_t block = int64_t(1) << StarFilterBand::kBlockShift;
-    float glint[block];
+    float glint[3][block];
     for (int64_t r = 0; r < band.rows(); ++r) {
         const int64_t y = band.y0() + r;
-        for (int c = 0; c < 3; ++c) {
-            const T *__restrict in = rowOf<T>(m_input, c, y);
-            T *__restrict out = rowOf<T>(output, c, y);
-            const float *light = band.plane(c, r);
-            for (int64_t b = 0; b < band.blocks();) {
-                // Untouched blocks in a row: the photo as it is, or black for the stars alone.
-                int64_t end = b;
-                while (end < band.blocks() && !band.touched(r, end))
-                    ++end;
-                const int64_t from = b * block, to = std::min(width, end * block);
-                if (from < to) {
-                    if (keep > 0)
-                        std::memcpy(out + from, in + from, size_t(to - from) * sizeof(T));
-                    else
-                        std::memset(out + from, 0, size_t(to - from) * sizeof(T));
-                }
-                if (end >= band.blocks())
-                    break;
-                // Star light adds like light on film: it brightens towards white without
-                // clipping hard. Two plain loops the compiler turns into vector code.
-                const int64_t x0 = end * block, n = std::min(width - x0, block);
-                const float *__restrict l = light + x0;
-                // Star light is never negative but for rounding; |s| keeps the loop branch-free.
-                for (int64_t i = 0; i < n; ++i)
-                    glint[i] = l[i] / (1.0f + std::abs(l[i]));
-                const T *__restrict src = in + x0;
-                T *__restrict dst = out + x0;
+        const T *in[3] = {rowOf<T>(m_input, 0, y), rowOf<T>(m_input, 1, y), rowOf<T>(m_input, 2, y)};
+        T *out[3] = {rowOf<T>(output, 0, y), rowOf<T>(output, 1, y), rowOf<T>(output, 2, y)};
+        for (int64_t b = 0; b < band.blocks();) {
+            // Untouched blocks in a row: the photo as it is, or black for the stars alone.
+            int64_t end = b;
+            while (end < band.blocks() && !band.touched(r, end))
+                ++end;
+            const int64_t from = b * block, to = std::min(width, end * block);
+            for (int c = 0; c < 3 && from < to; ++c) {
+                if (keep > 0)
+                    std::memcpy(out[c] + from, in[c] + from, size_t(to - from) * sizeof(T));
+                else
+                    std::memset(out[c] + from, 0, size_t(to - from) * sizeof(T));
+            }
+            if (end >= band.blocks())
+                break;
+            // Star light adds like light on film: it brightens towards white without clipping
+            // hard. It is never negative but for rounding; |s| keeps the loop branch-free.
+            const int64_t x0 = end * block, n = std::min(width - x0, block);
+            const float *light = band.pixel(r, x0);
+            for (int64_t i = 0; i < n; ++i) {
+                StarColour s = loadColour(light + 4 * i);
+                const StarColour magnitude = {std::abs(s[0]), std::abs(s[1]), std::abs(s[2]), 0.0f};
+                s = s / (1.0f + magnitude);
+                glint[0][i] = s[0];
+                glint[1][i] = s[1];
+                glint[2][i] = s[2];
+            }
+            for (int c = 0; c < 3; ++c) {
+                const T *__restrict src = in[c] + x0;
+                T *__restrict dst = out[c] + x0;
+                const float *__restrict g = glint[c];
                 for (int64_t i = 0; i < n; ++i) {
                     const float base = float(src[i]) * keep;
-                    const float v = (base + (1.0f - base) * glint[i]) * max + 0.5f;
+                    const float v = (base + (1.0f - base) * g[i]) * max + 0.5f;
                     dst[i] = T(v < max ? v : max);
                 }
-                b = end + 1;
             }
+            b = end + 1;
         }
     }
 }
@@ -118,13 +123,12 @@ void StarFilter::highlightRows(int64_t first, int64_t last, HVPImage *output) co
         const T *in[3] = {rowOf<T>(m_input, 0, y), rowOf<T>(m_input, 1, y), rowOf<T>(m_input, 2, y)};
         T *out[3] = {rowOf<T>(output, 0, y), rowOf<T>(output, 1, y), rowOf<T>(output, 2, y)};
         for (uint32_t x = 0; x < m_input->width; ++x) {
-            int level = 127;
+            int level = 255;
             if (m_mask)
                 level = is16Bit(m_mask) ? int(rowOf<uint16_t>(m_mask, 0, y)[x]) * 255 / HVP_SAMPLE16_MAX
                                         : int(rowOf<uint8_t>(m_mask, 0, y)[x]);
             const float bright = float(std::max({in[0][x], in[1][x], in[2][x]}));
-            const bool passes =
-                bright > 0 && bright >= float(m_settings.threshold() * StarFilterHighlights::maskThresholdScale(level)) * max;
+            const bool passes = bright > 0 && bright >= std::ceil(float(m_settings.threshold()) * max);
             const float weight = passes ? float(StarFilterHighlights::maskWeight(level)) : 0.0f;
             for (int c = 0; c < 3; ++c)
                 out[c][x] = toSample<T>(float(in[c][x]) * weight);
@@ -143,7 +147,7 @@ bool StarFilter::render(Progress &progress, HVPImage *output)
     std::vector<StarLight> lights;
     if (!StarFilterHighlights(m_input, m_mask, m_settings).collect(progress, 0.0, 0.2, lights))
         return false;
-    StarFilterRays rays(m_settings, m_decimation, width, height);
+    StarFilterRays rays(m_settings, m_decimation, width);
     if (!rays.prepare(lights, progress, 0.2, 0.25))
         return false;
     StarFilterHalo halo(m_settings, m_decimation, width, height);

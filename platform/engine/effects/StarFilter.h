@@ -14,8 +14,8 @@ class StarFilterHalo;
 class StarFilterRays;
 
 // Star-shaped glints on the highlights of a photo: rays, rainbow, secondary rays, glow and a
-// ring around every light above the threshold, the mask fading them out (below 127) or
-// letting dimmer lights shine (above 127). Works band by band over the output on every core.
+// ring around every light above the threshold, the mask fading them out below 127. Works band
+// by band over the output on every core.
 class StarFilter
 {
 public:

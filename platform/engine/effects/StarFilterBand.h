@@ -3,24 +3,36 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace hvengine {
 
-// The star light falling on a band of rows of the output, one float plane per colour, kept
-// small enough to stay in cache while rays and halos are added and the band is composited.
-// Each row remembers which blocks of pixels were written, so untouched pixels cost nothing.
+// Four floats that the compiler keeps in one vector register (red, green, blue, unused); plain
+// vector extensions, so the code builds for any target and uses only baseline instructions.
+typedef float StarColour __attribute__((vector_size(16)));
+
+inline StarColour loadColour(const float *p)
+{
+    StarColour v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void storeColour(float *p, StarColour v) { std::memcpy(p, &v, sizeof v); }
+
+// The star light falling on a band of rows of the output, four floats a pixel, kept small
+// enough to stay in cache while rays and halos are added and the band is composited. Each row
+// remembers which blocks of pixels were written, so untouched pixels cost nothing.
 class StarFilterBand
 {
 public:
     static constexpr int kBlockShift = 6; // blocks of 64 pixels
 
     explicit StarFilterBand(int64_t width, int64_t rows)
-        : m_width(width), m_rows(rows), m_blocks((width >> kBlockShift) + 1),
+        : m_width(width), m_rows(rows), m_blocks((width >> kBlockShift) + 1), m_light(size_t(width * rows * 4), 0.0f),
           m_touched(size_t(rows * m_blocks), 0)
     {
-        for (auto &plane : m_planes)
-            plane.assign(size_t(width * rows), 0.0f);
     }
 
     void start(int64_t y0, int64_t rows)
@@ -33,7 +45,14 @@ public:
     int64_t width() const { return m_width; }
     int64_t blocks() const { return m_blocks; }
 
-    float *plane(int c, int64_t row) { return m_planes[c].data() + row * m_width; }
+    // The four floats of pixel x of band row `row`.
+    float *pixel(int64_t row, int64_t x) { return m_light.data() + (row * m_width + x) * 4; }
+    void add(int64_t row, int64_t x, StarColour light)
+    {
+        float *p = pixel(row, x);
+        storeColour(p, loadColour(p) + light);
+        m_touched[size_t(row * m_blocks + (x >> kBlockShift))] = 1;
+    }
     // Marks columns [first, last] of band row `row` as written.
     void touch(int64_t row, int64_t first, int64_t last)
     {
@@ -41,7 +60,6 @@ public:
         for (int64_t b = first >> kBlockShift; b <= (last >> kBlockShift); ++b)
             flags[b] = 1;
     }
-    void touch(int64_t row, int64_t x) { m_touched[size_t(row * m_blocks + (x >> kBlockShift))] = 1; }
     bool touched(int64_t row, int64_t block) const { return m_touched[size_t(row * m_blocks + block)] != 0; }
 
     // Zeroes what was written, ready for the next band.
@@ -54,8 +72,7 @@ public:
                     continue;
                 flag = 0;
                 const int64_t first = b << kBlockShift, last = std::min(m_width, first + (int64_t(1) << kBlockShift));
-                for (auto &plane : m_planes)
-                    std::fill(plane.begin() + row * m_width + first, plane.begin() + row * m_width + last, 0.0f);
+                std::fill(pixel(row, first), pixel(row, first) + (last - first) * 4, 0.0f);
             }
     }
 
@@ -65,7 +82,7 @@ private:
     int64_t m_blocks;
     int64_t m_y0 = 0;
     int64_t m_active = 0;
-    std::vector<float> m_planes[3];
+    std::vector<float> m_light;
     std::vector<uint8_t> m_touched;
 };
 

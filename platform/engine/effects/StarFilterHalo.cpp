@@ -50,7 +50,7 @@ void boxBlur(std::vector<float> &grid, int64_t width, int64_t height, double sig
 } // namespace
 
 StarFilterHalo::StarFilterHalo(const StarFilterSettings &settings, double decimation, int64_t width, int64_t height)
-    : m_settings(settings), m_decimation(decimation), m_width(width), m_height(height)
+    : m_settings(settings), m_decimation(decimation), m_width(width)
 {
     const bool glow = settings.glowAmplitude() > 0, ring = settings.ringAmplitude() > 0;
     m_empty = !glow && !ring;
@@ -202,7 +202,6 @@ void StarFilterHalo::render(StarFilterBand &band) const
         }
         if (!anyLit)
             continue;
-        float *planes[3] = {band.plane(0, r), band.plane(1, r), band.plane(2, r)};
         // Walk the grid cells across the row, interpolating linearly between cell centres.
         for (int64_t gx = 0; gx + 1 < m_gridWidth; ++gx) {
             if (!lit[size_t(gx)] && !lit[size_t(gx) + 1])
@@ -215,13 +214,11 @@ void StarFilterHalo::render(StarFilterBand &band) const
                 continue;
             const float *p = &row[size_t(gx) * 3], *q = p + 3;
             const float t0 = float((double(x0) - left) / m_cell), dt = float(1.0 / m_cell);
-            for (int c = 0; c < 3; ++c) {
-                const float start = p[c] + (q[c] - p[c]) * t0;
-                const float step = (q[c] - p[c]) * dt;
-                float *__restrict out = planes[c] + x0;
-                for (int64_t i = 0; i < x1 - x0; ++i)
-                    out[i] += start + step * float(i);
-            }
+            const StarColour a = {p[0], p[1], p[2], 0.0f}, b = {q[0], q[1], q[2], 0.0f};
+            const StarColour start = a + (b - a) * t0, step = (b - a) * dt;
+            float *out = band.pixel(r, x0);
+            for (int64_t i = 0; i < x1 - x0; ++i)
+                storeColour(out + 4 * i, loadColour(out + 4 * i) + start + step * float(i));
             band.touch(r, x0, x1 - 1);
         }
     }

@@ -38,7 +38,6 @@ private:
     const StarFilterSettings &m_settings;
     double m_decimation;
     int64_t m_width;
-    int64_t m_height;
     bool m_empty = true;
     double m_cell = 1;        // grid cell size in record pixels
     int64_t m_margin = 0;     // cells beyond the record on every side

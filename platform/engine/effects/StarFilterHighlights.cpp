@@ -31,11 +31,6 @@ double StarFilterHighlights::maskWeight(int value)
     return value >= kNeutralMask ? 1.0 : double(value) / kNeutralMask;
 }
 
-double StarFilterHighlights::maskThresholdScale(int value)
-{
-    return value <= kNeutralMask ? 1.0 : 1.0 - 0.5 * double(value - kNeutralMask) / (255 - kNeutralMask);
-}
-
 StarFilterHighlights::StarFilterHighlights(const HVPImage *input, const HVPImage *mask,
                                            const StarFilterSettings &settings)
     : m_input(input), m_settings(settings), m_source(input)
@@ -91,10 +86,7 @@ void StarFilterHighlights::scanCellRow(int64_t cy, std::vector<float> &sums, std
     const int64_t cells = m_cellX1 - m_cellX0;
     std::fill(sums.begin(), sums.end(), 0.0f);
     const float max = sampleMax<T>();
-    const double threshold = m_settings.threshold();
-    // Lowest sample that can pass anywhere: the threshold at most halves under the mask.
-    const T floorLevel = T(std::ceil(threshold * (m_mask.record ? 0.5 : 1.0) * max));
-    const T plainLevel = T(std::ceil(threshold * max));
+    const T level = T(std::ceil(m_settings.threshold() * max));
     const int64_t rowFirst = std::max(m_sourceY0, m_originY + cy * m_decimation);
     const int64_t rowLast = std::min(m_sourceY1, m_originY + (cy + 1) * m_decimation);
     bool any = false;
@@ -104,18 +96,12 @@ void StarFilterHighlights::scanCellRow(int64_t cy, std::vector<float> &sums, std
         const T *b = rowOf<T>(m_source, 2, sy);
         for (int64_t sx = m_sourceX0; sx < m_sourceX1; ++sx) {
             const T bright = std::max(r[sx], std::max(g[sx], b[sx]));
-            if (bright < floorLevel || bright == 0)
+            if (bright < level || bright == 0)
                 continue;
             const int64_t cx = floorDiv(sx - m_originX, m_decimation);
-            double weight = 1.0;
-            if (m_mask.record) {
-                const int level = maskAt(sx, sy, cx, cy);
-                if (bright < T(std::ceil(threshold * maskThresholdScale(level) * max)))
-                    continue;
-                weight = maskWeight(level);
-            } else if (bright < plainLevel) {
+            const double weight = m_mask.record ? maskWeight(maskAt(sx, sy, cx, cy)) : 1.0;
+            if (weight <= 0.0)
                 continue;
-            }
             float *cell = &sums[size_t(cx - m_cellX0) * 3];
             const float w = float(weight) / max;
             cell[0] += r[sx] * w;

@@ -32,10 +32,9 @@ public:
     // The lights, row by row; false when the progress callback asked to stop.
     bool collect(Progress &progress, double from, double to, std::vector<StarLight> &lights) const;
 
-    // Mask weight and threshold scale for a mask value on 0..255 (127 neutral): lower values
-    // fade stars out, higher ones lower the threshold there, down to half at 255.
+    // Mask weight for a mask value on 0..255: from 127 up stars shine as they are (the editor
+    // and its tools start masks at 255); lower values fade them out, 0 hides them.
     static double maskWeight(int value);
-    static double maskThresholdScale(int value);
 
 private:
     struct MaskView {

@@ -17,8 +17,8 @@ constexpr int kStreams = 7;
 constexpr int kCentre = 3;
 } // namespace
 
-StarFilterRays::StarFilterRays(const StarFilterSettings &settings, double decimation, int64_t width, int64_t height)
-    : m_settings(settings), m_decimation(decimation), m_width(width), m_height(height)
+StarFilterRays::StarFilterRays(const StarFilterSettings &settings, double decimation, int64_t width)
+    : m_settings(settings), m_decimation(decimation), m_width(width)
 {
     for (const StarRay &ray : settings.rays())
         addRay(ray.angle, ray.length, ray.amplitude);
@@ -86,7 +86,7 @@ void StarFilterRays::fillLines(Direction &d, const std::vector<StarLight> &light
         const float cosPhase = float(std::cos(phase)), sinPhase = float(std::sin(phase));
         for (int k = side > 0 ? -1 : 0; k <= (side > 0 ? 1 : 0); ++k) {
             const float w = (k == 0 ? 1.0f : side) * float(m_decimation);
-            taps.push_back({j + k, Entry{float(u), {light.rgb[0] * w, light.rgb[1] * w, light.rgb[2] * w}, {cosPhase, sinPhase}}});
+            taps.push_back({j + k, Entry{{light.rgb[0] * w, light.rgb[1] * w, light.rgb[2] * w, 0.0f}, float(u), {cosPhase, sinPhase}}});
         }
     }
     // Counting sort by line keeps each line's lights in the order they were found (by row).
@@ -126,7 +126,7 @@ bool StarFilterRays::prepare(const std::vector<StarLight> &lights, Progress &pro
         from, to);
 }
 
-template <bool Rainbow>
+template <bool Rainbow, bool AlongX>
 void StarFilterRays::walk(const Direction &d, const Line &line, int64_t uFirst, int64_t uLast,
                           StarFilterBand &band) const
 {
@@ -145,41 +145,38 @@ void StarFilterRays::walk(const Direction &d, const Line &line, int64_t uFirst, 
     // Rainbow: channel c is modulated by 1 + R cos(omega t + phase_c), t the distance from the
     // light; carried as a complex amplitude per channel that the wave e^(i omega u) turns.
     const float rainbow = float(m_settings.rainbowIntensity());
-    float rotF[3][2], rotB[3][2];
+    StarColour rotRe, rotIm;
     for (int c = 0; c < 3; ++c) {
         const double phase = 2.0 * kPi * c / 3.0;
-        rotF[c][0] = rotB[c][0] = float(rainbow * std::cos(phase));
-        rotF[c][1] = float(rainbow * std::sin(phase));
-        rotB[c][1] = -rotF[c][1];
+        rotRe[c] = float(rainbow * std::cos(phase));
+        rotIm[c] = float(rainbow * std::sin(phase));
     }
+    rotRe[3] = rotIm[3] = 0.0f;
 
-    float value[3] = {0, 0, 0}, slope[3] = {0, 0, 0};
-    float waveValue[3][2] = {}, waveSlope[3][2] = {};
+    StarColour value = {0, 0, 0, 0}, slope = value;
+    StarColour waveRe = value, waveIm = value, waveSlopeRe = value, waveSlopeIm = value;
     int64_t index[kStreams];
     float nextAt[kStreams];
     int active = 0;
 
     // Adds `entry`'s part (value a, slope b, split into behind and ahead of the light).
     auto apply = [&](const Entry &entry, float aB, float aF, float bB, float bF) {
-        for (int c = 0; c < 3; ++c) {
-            value[c] += (aB + aF) * entry.rgb[c];
-            slope[c] += (bB + bF) * entry.rgb[c];
-            if constexpr (Rainbow) {
-                const float *ph = entry.phase;
-                const float zf[2] = {rotF[c][0] * ph[0] - rotF[c][1] * ph[1], rotF[c][0] * ph[1] + rotF[c][1] * ph[0]};
-                const float zb[2] = {rotB[c][0] * ph[0] - rotB[c][1] * ph[1], rotB[c][0] * ph[1] + rotB[c][1] * ph[0]};
-                for (int k = 0; k < 2; ++k) {
-                    waveValue[c][k] += (aB * zb[k] + aF * zf[k]) * entry.rgb[c];
-                    waveSlope[c][k] += (bB * zb[k] + bF * zf[k]) * entry.rgb[c];
-                }
-            }
+        const StarColour rgb = loadColour(entry.rgb);
+        value += (aB + aF) * rgb;
+        slope += (bB + bF) * rgb;
+        if constexpr (Rainbow) {
+            const float p0 = entry.phase[0], p1 = entry.phase[1];
+            // Ahead of the light the channel phases turn one way, behind it the other.
+            const StarColour fRe = rotRe * p0 - rotIm * p1, fIm = rotRe * p1 + rotIm * p0;
+            const StarColour bRe = rotRe * p0 + rotIm * p1, bIm = rotRe * p1 - rotIm * p0;
+            waveRe += (aB * bRe + aF * fRe) * rgb;
+            waveIm += (aB * bIm + aF * fIm) * rgb;
+            waveSlopeRe += (bB * bRe + bF * fRe) * rgb;
+            waveSlopeIm += (bB * bIm + bF * fIm) * rgb;
         }
     };
     auto reset = [&] {
-        for (int c = 0; c < 3; ++c) {
-            value[c] = slope[c] = 0;
-            waveValue[c][0] = waveValue[c][1] = waveSlope[c][0] = waveSlope[c][1] = 0;
-        }
+        value = slope = waveRe = waveIm = waveSlopeRe = waveSlopeIm = StarColour{0, 0, 0, 0};
     };
     auto refreshNext = [&](int s) { nextAt[s] = index[s] < n ? e[index[s]].u + offset[s] : INFINITY; };
 
@@ -216,18 +213,13 @@ void StarFilterRays::walk(const Direction &d, const Line &line, int64_t uFirst, 
     const float turn[2] = {float(std::cos(omega)), float(std::sin(omega))};
     float wave[2] = {float(std::cos(omega * uFirst)), float(std::sin(omega * uFirst))};
     const int64_t y0 = band.y0(), rows = band.rows(), width = m_width;
-    float *planes[3] = {band.plane(0, 0), band.plane(1, 0), band.plane(2, 0)};
 
     // One step along the line: the state moves on by its slope.
     auto advance = [&] {
-        for (int c = 0; c < 3; ++c) {
-            value[c] += slope[c];
-            if constexpr (Rainbow) {
-                waveValue[c][0] += waveSlope[c][0];
-                waveValue[c][1] += waveSlope[c][1];
-            }
-        }
+        value += slope;
         if constexpr (Rainbow) {
+            waveRe += waveSlopeRe;
+            waveIm += waveSlopeIm;
             const float w0 = wave[0] * turn[0] - wave[1] * turn[1];
             wave[1] = wave[0] * turn[1] + wave[1] * turn[0];
             wave[0] = w0;
@@ -244,30 +236,24 @@ void StarFilterRays::walk(const Direction &d, const Line &line, int64_t uFirst, 
     // Draws u..last, where no light starts or ends, leaving the state at `last`.
     auto run = [&](int64_t u, int64_t last) {
         for (;; ++u) {
-            float out[3];
-            for (int c = 0; c < 3; ++c) {
-                out[c] = value[c];
-                if constexpr (Rainbow)
-                    out[c] += wave[0] * waveValue[c][0] - wave[1] * waveValue[c][1];
-            }
+            StarColour out = value;
+            if constexpr (Rainbow)
+                out += wave[0] * waveRe - wave[1] * waveIm;
             const float far = float(f), near = 1.0f - far;
             // The pixel pair across the line: rows a0, a0 + 1 (along x) or columns (along y).
-            const int64_t row = d.alongX ? a0 - y0 : u - y0;
-            const int64_t col = d.alongX ? u : a0;
-            const int64_t stepAcross = d.alongX ? width : 1;
-            const bool firstIn = d.alongX ? (row >= 0 && row < rows) : (col >= 0 && col < width);
-            const bool secondIn = far > 0.0f && (d.alongX ? (row + 1 >= 0 && row + 1 < rows) : (col + 1 >= 0 && col + 1 < width));
-            const int64_t at = row * width + col;
-            for (int c = 0; c < 3; ++c) {
-                if (firstIn)
-                    planes[c][at] += out[c] * near;
-                if (secondIn)
-                    planes[c][at + stepAcross] += out[c] * far;
+            if constexpr (AlongX) {
+                const int64_t row = a0 - y0;
+                if (row >= 0 && row < rows)
+                    band.add(row, u, out * near);
+                if (row + 1 >= 0 && row + 1 < rows)
+                    band.add(row + 1, u, out * far);
+            } else {
+                const int64_t row = u - y0;
+                if (a0 >= 0 && a0 < width)
+                    band.add(row, a0, out * near);
+                if (a0 + 1 >= 0 && a0 + 1 < width)
+                    band.add(row, a0 + 1, out * far);
             }
-            if (firstIn)
-                band.touch(row, col);
-            if (secondIn)
-                band.touch(d.alongX ? row + 1 : row, d.alongX ? col : col + 1);
             if (u >= last)
                 return;
             advance();
@@ -366,9 +352,9 @@ void StarFilterRays::renderDirection(const Direction &d, StarFilterBand &band) c
         if (uFirst > uLast)
             continue;
         if (rainbow)
-            walk<true>(d, line, uFirst, uLast, band);
+            d.alongX ? walk<true, true>(d, line, uFirst, uLast, band) : walk<true, false>(d, line, uFirst, uLast, band);
         else
-            walk<false>(d, line, uFirst, uLast, band);
+            d.alongX ? walk<false, true>(d, line, uFirst, uLast, band) : walk<false, false>(d, line, uFirst, uLast, band);
     }
 }
 

@@ -21,7 +21,7 @@ class StarFilterSettings;
 class StarFilterRays
 {
 public:
-    StarFilterRays(const StarFilterSettings &settings, double decimation, int64_t width, int64_t height);
+    StarFilterRays(const StarFilterSettings &settings, double decimation, int64_t width);
 
     // Sorts the lights onto the lines of every ray direction; false when asked to stop.
     bool prepare(const std::vector<StarLight> &lights, Progress &progress, double from, double to);
@@ -33,8 +33,8 @@ private:
     // A light on one line: its position along the line and its colour times its share of the
     // line (anti-aliasing across the line) and rainbow phase at its position.
     struct Entry {
+        float rgb[4];   // red, green, blue, 0
         float u;
-        float rgb[3];
         float phase[2]; // cos, sin of -omega * u
     };
     struct Line {
@@ -59,14 +59,13 @@ private:
 
     void addRay(double angle, double length, double amplitude);
     void fillLines(Direction &d, const std::vector<StarLight> &lights) const;
-    template <bool Rainbow>
+    template <bool Rainbow, bool AlongX>
     void walk(const Direction &d, const Line &line, int64_t uFirst, int64_t uLast, StarFilterBand &band) const;
     void renderDirection(const Direction &d, StarFilterBand &band) const;
 
     const StarFilterSettings &m_settings;
     double m_decimation;
     int64_t m_width;
-    int64_t m_height;
     std::vector<Direction> m_directions;
 };
 

@@ -25,6 +25,17 @@ int expectedAverage(const TestImage &src, int plane, int x0, int y0, int dec, in
             sum += src.at(x, y, plane);
     return int(std::lround(sum / (dec * dec) * dstMax / srcMax));
 }
+
+// The region block {decimation, x, y, width, height} and parent of a copy.
+void checkPlacement(const TestImage &copy, const HVPImage *parent, const QVector<uint32_t> &block)
+{
+    QCOMPARE(copy->parent, parent);
+    QCOMPARE(uint32_t(copy->decimation), block[0]);
+    QCOMPARE(copy->roiX, block[1]);
+    QCOMPARE(copy->roiY, block[2]);
+    QCOMPARE(copy->roiWidth, block[3]);
+    QCOMPARE(copy->roiHeight, block[4]);
+}
 } // namespace
 
 class RegionCopyTest : public QObject
@@ -106,12 +117,7 @@ void RegionCopyTest::regionBlockAndParentDescribeTheCopy()
     TestImage copy = TestImage::empty();
     const int32_t region[5] = {3, 10, 20, 61, 44};
     QCOMPARE(hvHVPImageROIcopy(source.get(), region, copy.get()), 1);
-    QCOMPARE(copy->parent, source.get());
-    QCOMPARE(copy->decimation, 3);
-    QCOMPARE(copy->roiX, 10u);
-    QCOMPARE(copy->roiY, 20u);
-    QCOMPARE(copy->roiWidth, 61u);
-    QCOMPARE(copy->roiHeight, 44u);
+    checkPlacement(copy, source.get(), {3, 10, 20, 61, 44});
     QCOMPARE(copy->ownership, int(HVP_OWNER_ENGINE));
     // Copying again into the same record reuses or replaces its planes without leaking.
     const int32_t other[5] = {1, 0, 0, 100, 80};
@@ -129,12 +135,7 @@ void RegionCopyTest::copyOfACopyIsPlacedInTheWholeImage()
     const int32_t inner[5] = {3, 4, 6, 30, 21};
     QCOMPARE(hvHVPImageROIcopy(whole.get(), outer, first.get()), 1);
     QCOMPARE(hvHVPImageROIcopy(first.get(), inner, second.get()), 1);
-    QCOMPARE(second->parent, whole.get());
-    QCOMPARE(second->decimation, 6);
-    QCOMPARE(second->roiX, 28u);
-    QCOMPARE(second->roiY, 22u);
-    QCOMPARE(second->roiWidth, 60u);
-    QCOMPARE(second->roiHeight, 42u);
+    checkPlacement(second, whole.get(), {6, 28, 22, 60, 42});
 }
 
 void RegionCopyTest::copiesBackIntoCallerPlanesInTheirPrecision_data()

@@ -1,0 +1,486 @@
+// The star filter's visible properties, its errors, and stopping in the middle of a run.
+
+#include <QtTest>
+
+#include <cmath>
+
+#include "TestImage.h"
+#include "hviglint10.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+struct Look {
+    int starType = 0;
+    int outputType = 0;
+    float threshold = 0.9f;
+    float intensity = 1.0f;
+    float length = 0.2f;
+    float angle = 0.0f;
+    int points = 4;
+    float sharpness = 0.0f;
+    float saturation = 0.0f;
+    float hue = 0.0f;
+    float rainbow = 0.0f;
+    float frequency = 0.0f;
+    float second = 0.0f;
+    float glow = 0.0f;
+    float ring = 0.0f;
+};
+
+int32_t star(const HVPImage *in, HVPImage *out, const Look &l, const HVPImage *mask = nullptr,
+             HVEngineProgress *progress = nullptr)
+{
+    return hvStarFilter(progress, in, out, l.starType, l.outputType, l.threshold, l.intensity, l.length, l.angle,
+                        l.points, l.sharpness, l.saturation, l.hue, l.rainbow, l.frequency, l.second, l.glow, l.ring,
+                        mask);
+}
+
+// A dark picture with square lights of the given level (0..255) at the given places.
+TestImage darkWithLights(int size, const QVector<QPair<QPoint, int>> &lights, uint32_t layout = HVP_LAYOUT_RGB8)
+{
+    const int max = (layout & HVP_LAYOUT_16BIT_FLAG) ? 32767 : 255;
+    return TestImage(layout, size, size, [&](int x, int y, int) {
+        for (const auto &light : lights)
+            if (std::abs(x - light.first.x()) <= 1 && std::abs(y - light.first.y()) <= 1)
+                return light.second * max / 255;
+        return 10 * max / 255;
+    });
+}
+
+int brightness(const TestImage &image, int x, int y)
+{
+    return std::max({image.at(x, y, 0), image.at(x, y, 1), image.at(x, y, 2)});
+}
+
+// The brightest pixel within a pixel of (x, y): a ray is a line about two pixels wide.
+int near(const TestImage &image, double x, double y)
+{
+    int best = 0;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            best = std::max(best, brightness(image, int(std::lround(x)) + dx, int(std::lround(y)) + dy));
+    return best;
+}
+
+struct Stopper {
+    int calls = 0;
+    int stopAfter = 0;
+    int callsAfterStop = 0;
+    int lastPortion = -1;
+    bool decreasing = false;
+    static int32_t callback(int32_t portion, int32_t, void *context)
+    {
+        auto *s = static_cast<Stopper *>(context);
+        if (s->stopAfter && s->calls >= s->stopAfter)
+            ++s->callsAfterStop;
+        ++s->calls;
+        s->decreasing = s->decreasing || portion < s->lastPortion;
+        s->lastPortion = portion;
+        return s->stopAfter && s->calls >= s->stopAfter ? 0 : 1;
+    }
+};
+
+} // namespace
+
+class StarFilterTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void nothingBelowTheThreshold_data();
+    void nothingBelowTheThreshold();
+    void raysPointWhereAsked_data();
+    void raysPointWhereAsked();
+    void longerRaysReachFurther();
+    void maskHidesAndShowsStars();
+    void secondaryRaysLieBetweenTheRays();
+    void glowAndRingSurroundTheLight();
+    void outputTypes();
+    void outputStandsWhereTheInputStood();
+    void outputMayBeTheInput();
+    void previewAgreesWithTheReducedFinal_data();
+    void previewAgreesWithTheReducedFinal();
+    void zoomedPreviewShowsRaysFromLightsOutsideIt();
+    void reportsProgressOnTheCallersScale();
+    void stopsWhenAskedAndLeavesNothingBehind();
+    void stopLeavesAnEarlierOutputUntouched();
+    void refusesBadParameters_data();
+    void refusesBadParameters();
+};
+
+void StarFilterTest::nothingBelowTheThreshold_data()
+{
+    QTest::addColumn<int>("layout");
+    QTest::newRow("8-bit") << int(HVP_LAYOUT_RGB8);
+    QTest::newRow("16-bit") << int(HVP_LAYOUT_RGB16);
+}
+
+void StarFilterTest::nothingBelowTheThreshold()
+{
+    QFETCH(int, layout);
+    // One light just above the threshold, one just below it, far apart.
+    TestImage in = darkWithLights(120, {{QPoint(30, 30), 240}, {QPoint(90, 90), 225}}, uint32_t(layout));
+    TestImage out = TestImage::empty();
+    Look look;
+    look.threshold = 0.9f; // 229.5 of 255
+    look.length = 0.15f;
+    QCOMPARE(star(in.get(), out.get(), look), 1);
+    QCOMPARE(out->type, uint32_t(layout));
+    // Rays of the brighter light...
+    QVERIFY(brightness(out, 45, 30) > brightness(in, 45, 30) + (layout == HVP_LAYOUT_RGB8 ? 20 : 2500));
+    // ...and nothing at all around the dimmer one, away from those rays.
+    for (int y = 70; y < 110; ++y)
+        for (int x = 70; x < 110; ++x)
+            for (int p = 0; p < 3; ++p)
+                QCOMPARE(out.at(x, y, p), in.at(x, y, p));
+}
+
+void StarFilterTest::raysPointWhereAsked_data()
+{
+    QTest::addColumn<int>("points");
+    QTest::addColumn<float>("angle");
+    QTest::newRow("4 at 0") << 4 << 0.0f;
+    QTest::newRow("4 at 30") << 4 << 30.0f;
+    QTest::newRow("6 at 15") << 6 << 15.0f;
+    QTest::newRow("2 at 100") << 2 << 100.0f;
+    QTest::newRow("5 at 90: no ray opposite a ray") << 5 << 90.0f;
+    QTest::newRow("3 at -20") << 3 << -20.0f;
+}
+
+void StarFilterTest::raysPointWhereAsked()
+{
+    QFETCH(int, points);
+    QFETCH(float, angle);
+    TestImage in = darkWithLights(161, {{QPoint(80, 80), 255}});
+    TestImage out = TestImage::empty();
+    Look look;
+    look.points = points;
+    look.angle = angle;
+    look.length = 0.35f; // 80 pixels of a 228-pixel diagonal
+    QCOMPARE(star(in.get(), out.get(), look), 1);
+    const int dark = brightness(in, 0, 0);
+    for (int k = 0; k < 2 * points; ++k) {
+        // Even steps: on a ray; odd steps: halfway between two rays.
+        const double a = (angle + k * 180.0 / points) * kPi / 180.0;
+        const double x = 80 + 30 * std::cos(a), y = 80 - 30 * std::sin(a); // y grows downwards
+        const int seen = near(out, x, y);
+        if (k % 2 == 0)
+            QVERIFY2(seen > dark + 40, qPrintable(QString("ray %1 at %2,%3 is %4").arg(k / 2).arg(x).arg(y).arg(seen)));
+        else
+            QVERIFY2(seen <= dark + 2, qPrintable(QString("between rays at %1,%2 is %3").arg(x).arg(y).arg(seen)));
+    }
+    if (points % 2 == 1) {
+        // An odd star has no ray pointing back.
+        const double a = (angle + 180.0) * kPi / 180.0;
+        QVERIFY(near(out, 80 + 30 * std::cos(a), 80 - 30 * std::sin(a)) <= dark + 2);
+    }
+}
+
+void StarFilterTest::longerRaysReachFurther()
+{
+    TestImage in = darkWithLights(161, {{QPoint(80, 80), 255}});
+    const int dark = brightness(in, 0, 0);
+    int previousReach = 0;
+    for (float length : {0.1f, 0.2f, 0.3f}) {
+        TestImage out = TestImage::empty();
+        Look look;
+        look.length = length;
+        QCOMPARE(star(in.get(), out.get(), look), 1);
+        int reach = 0;
+        while (80 + reach + 1 < 161 && brightness(out, 80 + reach + 1, 80) > dark)
+            ++reach;
+        const int expected = int(length * std::hypot(161.0, 161.0));
+        QVERIFY2(std::abs(reach - expected) <= 3, qPrintable(QString("reach %1, expected %2").arg(reach).arg(expected)));
+        QVERIFY(reach > previousReach);
+        previousReach = reach;
+    }
+}
+
+void StarFilterTest::maskHidesAndShowsStars()
+{
+    // Four bright lights: in a hidden area (0), a faded one (64), neutral (127) and shown (255).
+    TestImage in = darkWithLights(160, {{QPoint(30, 30), 255}, {QPoint(110, 30), 255}, {QPoint(30, 110), 255},
+                                        {QPoint(110, 110), 255}});
+    TestImage mask(HVP_LAYOUT_MASK8, 160, 160, [](int x, int y, int) {
+        return x < 70 ? (y < 70 ? 0 : 127) : (y < 70 ? 64 : 255);
+    });
+    Look look;
+    look.length = 0.1f;
+    look.angle = 90.0f;
+    look.points = 2; // vertical rays only: they cannot cross each other's lights
+    TestImage masked = TestImage::empty();
+    QCOMPARE(star(in.get(), masked.get(), look, mask.get()), 1);
+    TestImage plain = TestImage::empty();
+    QCOMPARE(star(in.get(), plain.get(), look), 1);
+    const int dark = brightness(in, 0, 0);
+    QCOMPARE(near(masked, 30, 45), dark);                         // hidden
+    QVERIFY(near(plain, 30, 45) > dark + 40);                     // as it shines without the mask
+    QVERIFY(near(masked, 110, 45) > dark + 10);                   // faded...
+    QVERIFY(near(masked, 110, 45) < near(plain, 110, 45) - 10);   // ...but dimmer
+    QCOMPARE(near(masked, 30, 125), near(plain, 30, 125));        // neutral: as without a mask
+    QCOMPARE(near(masked, 110, 125), near(plain, 110, 125));      // shown: as without a mask
+}
+
+void StarFilterTest::secondaryRaysLieBetweenTheRays()
+{
+    TestImage in = darkWithLights(161, {{QPoint(80, 80), 255}});
+    const int dark = brightness(in, 0, 0);
+    Look look;
+    look.length = 0.3f;
+    TestImage without = TestImage::empty();
+    QCOMPARE(star(in.get(), without.get(), look), 1);
+    look.second = 1.0f;
+    TestImage with = TestImage::empty();
+    QCOMPARE(star(in.get(), with.get(), look), 1);
+    // Diagonal, 20 pixels out: between the four main rays.
+    QCOMPARE(near(without, 80 + 14, 80 - 14), dark);
+    QVERIFY(near(with, 80 + 14, 80 - 14) > dark + 20);
+    // Secondary rays are half as long: nothing diagonal at 50 pixels.
+    QCOMPARE(near(with, 80 + 35, 80 - 35), dark);
+}
+
+void StarFilterTest::glowAndRingSurroundTheLight()
+{
+    TestImage in = darkWithLights(161, {{QPoint(80, 80), 255}});
+    const int dark = brightness(in, 0, 0);
+    Look look;
+    look.points = 0; // no rays: glow and ring alone
+    look.length = 0.3f;
+    look.glow = 4.0f;
+    TestImage glow = TestImage::empty();
+    QCOMPARE(star(in.get(), glow.get(), look), 1);
+    // The glow falls off with distance, the same in every direction.
+    QVERIFY(brightness(glow, 84, 80) > brightness(glow, 90, 80));
+    QVERIFY(brightness(glow, 90, 80) > dark);
+    QVERIFY(std::abs(brightness(glow, 88, 80) - brightness(glow, 80, 72)) <= 2);
+
+    look.glow = 0.0f;
+    look.ring = 4.0f;
+    TestImage ring = TestImage::empty();
+    QCOMPARE(star(in.get(), ring.get(), look), 1);
+    // The ring: brighter at its radius (0.55 of the ray length) than inside or outside it.
+    const int radius = int(0.55 * 0.3 * std::hypot(161.0, 161.0));
+    for (double a : {0.0, 1.0, 2.5, 4.0}) {
+        auto at = [&](int r) { return brightness(ring, int(80 + r * std::cos(a)), int(80 + r * std::sin(a))); };
+        QVERIFY(at(radius) > at(radius / 2) + 5);
+        QVERIFY(at(radius) > at(radius + 10) + 5);
+    }
+}
+
+void StarFilterTest::outputTypes()
+{
+    TestImage in = darkWithLights(100, {{QPoint(50, 50), 255}, {QPoint(20, 80), 100}});
+    Look look;
+    look.length = 0.2f;
+    look.outputType = 1; // stars alone
+    TestImage stars = TestImage::empty();
+    QCOMPARE(star(in.get(), stars.get(), look), 1);
+    QCOMPARE(brightness(stars, 5, 95), 0);
+    QCOMPARE(brightness(stars, 20, 80), 0);
+    QVERIFY(brightness(stars, 60, 50) > 40);
+
+    look.outputType = 2; // the highlights that make stars
+    TestImage highlights = TestImage::empty();
+    QCOMPARE(star(in.get(), highlights.get(), look), 1);
+    QCOMPARE(brightness(highlights, 50, 50), 255);
+    QCOMPARE(brightness(highlights, 60, 50), 0);
+    QCOMPARE(brightness(highlights, 20, 80), 0);
+}
+
+void StarFilterTest::outputStandsWhereTheInputStood()
+{
+    TestImage whole = darkWithLights(90, {{QPoint(40, 40), 255}});
+    TestImage region = TestImage::empty();
+    const int32_t roi[5] = {2, 10, 6, 60, 70};
+    QCOMPARE(hvHVPImageROIcopy(whole.get(), roi, region.get()), 1);
+    TestImage out = TestImage::empty();
+    QCOMPARE(star(region.get(), out.get(), Look{}), 1);
+    QCOMPARE(out->width, 30u);
+    QCOMPARE(out->height, 35u);
+    QCOMPARE(out->parent, whole.get());
+    QCOMPARE(out->decimation, 2);
+    QCOMPARE(out->roiX, 10u);
+    QCOMPARE(out->roiY, 6u);
+    QCOMPARE(out->roiWidth, 60u);
+}
+
+void StarFilterTest::outputMayBeTheInput()
+{
+    TestImage source = darkWithLights(80, {{QPoint(40, 40), 255}});
+    TestImage image = TestImage::empty();
+    const int32_t whole[5] = {1, 0, 0, 80, 80};
+    QCOMPARE(hvHVPImageROIcopy(source.get(), whole, image.get()), 1);
+    TestImage expected = TestImage::empty();
+    QCOMPARE(star(source.get(), expected.get(), Look{}), 1);
+    QCOMPARE(star(image.get(), image.get(), Look{}), 1);
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 80; ++x)
+            QCOMPARE(image.at(x, y, 1), expected.at(x, y, 1));
+}
+
+void StarFilterTest::previewAgreesWithTheReducedFinal_data()
+{
+    QTest::addColumn<int>("decimation");
+    QTest::addColumn<bool>("wide");
+    QTest::addColumn<bool>("everything");
+    QTest::newRow("4, rays") << 4 << false << false;
+    QTest::newRow("4, rainbow, glow, ring") << 4 << false << true;
+    QTest::newRow("2, 16-bit, rainbow, glow, ring") << 2 << true << true;
+    QTest::newRow("7, rainbow, glow, ring") << 7 << false << true;
+}
+
+void StarFilterTest::previewAgreesWithTheReducedFinal()
+{
+    QFETCH(int, decimation);
+    QFETCH(bool, wide);
+    QFETCH(bool, everything);
+    TestImage photo = TestImage::rocket(wide);
+    const int w = int(photo->width), h = int(photo->height);
+    Look look;
+    look.threshold = 0.92f;
+    look.length = 0.08f;
+    look.angle = 20.0f;
+    look.sharpness = 0.3f;
+    if (everything) {
+        look.second = 0.5f;
+        look.rainbow = 0.6f;
+        look.frequency = 0.3f;
+        look.glow = 0.5f;
+        look.ring = 0.5f;
+    }
+    // The editor's final run and its preview of the whole picture.
+    TestImage final = TestImage::empty();
+    QCOMPARE(star(photo.get(), final.get(), look), 1);
+    const int32_t whole[5] = {decimation, 0, 0, w, h};
+    TestImage reducedFinal = TestImage::empty();
+    QCOMPARE(hvHVPImageROIcopy(final.get(), whole, reducedFinal.get()), 1);
+    TestImage previewInput = TestImage::empty();
+    QCOMPARE(hvHVPImageROIcopy(photo.get(), whole, previewInput.get()), 1);
+    TestImage preview = TestImage::empty();
+    QCOMPARE(star(previewInput.get(), preview.get(), look), 1);
+
+    const double agreement = psnr(preview.get(), reducedFinal.get());
+    // Without the stars the two would differ far more: the stars are really there.
+    const double unfiltered = psnr(previewInput.get(), reducedFinal.get());
+    qInfo("decimation %d: preview vs reduced final %.1f dB (unfiltered %.1f dB)", decimation, agreement, unfiltered);
+    QVERIFY(agreement >= 30.0);
+    QVERIFY(unfiltered < agreement - 5.0);
+}
+
+void StarFilterTest::zoomedPreviewShowsRaysFromLightsOutsideIt()
+{
+    // A light left of the region: its rays reach in, as they do in the full-size result.
+    TestImage photo = darkWithLights(200, {{QPoint(40, 100), 255}});
+    Look look;
+    look.length = 0.3f;
+    TestImage final = TestImage::empty();
+    QCOMPARE(star(photo.get(), final.get(), look), 1);
+    const int32_t region[5] = {1, 80, 60, 100, 80};
+    TestImage zoomIn = TestImage::empty();
+    QCOMPARE(hvHVPImageROIcopy(photo.get(), region, zoomIn.get()), 1);
+    TestImage zoomed = TestImage::empty();
+    QCOMPARE(star(zoomIn.get(), zoomed.get(), look), 1);
+    QVERIFY(brightness(zoomed, 5, 40) > brightness(zoomIn, 5, 40) + 40);
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 100; ++x)
+            QVERIFY(std::abs(brightness(zoomed, x, y) - brightness(final, x + 80, y + 60)) <= 1);
+}
+
+void StarFilterTest::reportsProgressOnTheCallersScale()
+{
+    TestImage in = darkWithLights(300, {{QPoint(150, 150), 255}});
+    Stopper watcher;
+    HVEngineProgress progress{50000, 100000, &Stopper::callback, &watcher, 0};
+    TestImage out = TestImage::empty();
+    Look look;
+    look.glow = 1.0f;
+    QCOMPARE(star(in.get(), out.get(), look, nullptr, &progress), 1);
+    QVERIFY(watcher.calls >= 1);
+    QVERIFY(!watcher.decreasing);
+    QCOMPARE(watcher.lastPortion, 50000); // the step ends where the caller said it would
+}
+
+void StarFilterTest::stopsWhenAskedAndLeavesNothingBehind()
+{
+    // Big enough for many progress reports.
+    TestImage in(HVP_LAYOUT_RGB8, 1500, 1000, [](int x, int y, int) { return (x * 7 + y * 13) % 97 == 0 ? 255 : 20; });
+    for (int stopAfter : {1, 2, 3}) {
+        Stopper stopper;
+        stopper.stopAfter = stopAfter;
+        HVEngineProgress progress{100000, 100000, &Stopper::callback, &stopper, 0};
+        TestImage out = TestImage::empty();
+        Look look;
+        look.rainbow = 0.5f;
+        look.glow = 0.5f;
+        look.ring = 0.5f;
+        QCOMPARE(star(in.get(), out.get(), look, nullptr, &progress), 0);
+        // Asked once to stop, the run asks nothing more and leaves the output empty.
+        QCOMPARE(stopper.calls, stopAfter);
+        QCOMPARE(stopper.callsAfterStop, 0);
+        QCOMPARE(out->ownership, int(HVP_OWNER_EMPTY));
+        QVERIFY(!out->plane0);
+        QVERIFY(!out->reserved);
+    }
+}
+
+void StarFilterTest::stopLeavesAnEarlierOutputUntouched()
+{
+    TestImage in(HVP_LAYOUT_RGB8, 1200, 800, [](int x, int y, int) { return (x * 5 + y * 11) % 89 == 0 ? 255 : 30; });
+    TestImage out = TestImage::empty();
+    Look look;
+    QCOMPARE(star(in.get(), out.get(), look), 1);
+    uint8_t *planes = out->plane0;
+    const int before = out.at(600, 400, 1);
+    look.intensity = 3.0f;
+    Stopper stopper;
+    stopper.stopAfter = 2;
+    HVEngineProgress progress{100000, 100000, &Stopper::callback, &stopper, 0};
+    QCOMPARE(star(in.get(), out.get(), look, nullptr, &progress), 0);
+    QCOMPARE(out->plane0, planes);
+    QCOMPARE(out.at(600, 400, 1), before);
+}
+
+void StarFilterTest::refusesBadParameters_data()
+{
+    QTest::addColumn<int>("starType");
+    QTest::addColumn<int>("outputType");
+    QTest::addColumn<int>("points");
+    QTest::addColumn<float>("length");
+    QTest::addColumn<int>("maskLayout"); // 0: no mask
+    QTest::addColumn<int>("maskSize");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("star type") << 3 << 0 << 4 << 0.1f << 0 << 0 << "star type";
+    QTest::newRow("output type") << 0 << -1 << 4 << 0.1f << 0 << 0 << "output type";
+    QTest::newRow("points") << 0 << 0 << 33 << 0.1f << 0 << 0 << "points";
+    QTest::newRow("not a number") << 0 << 0 << 4 << float(NAN) << 0 << 0 << "not a number";
+    QTest::newRow("mask of another size") << 0 << 0 << 4 << 0.1f << int(HVP_LAYOUT_MASK8) << 40 << "mask is";
+    QTest::newRow("colour mask") << 0 << 0 << 4 << 0.1f << int(HVP_LAYOUT_RGB8) << 50 << "planes";
+}
+
+void StarFilterTest::refusesBadParameters()
+{
+    QFETCH(int, starType);
+    QFETCH(int, outputType);
+    QFETCH(int, points);
+    QFETCH(float, length);
+    QFETCH(int, maskLayout);
+    QFETCH(int, maskSize);
+    QFETCH(QString, message);
+    TestImage in = darkWithLights(50, {{QPoint(25, 25), 255}});
+    TestImage mask = maskLayout ? TestImage(uint32_t(maskLayout), maskSize, maskSize) : TestImage::empty();
+    TestImage out = TestImage::empty();
+    Look look;
+    look.starType = starType;
+    look.outputType = outputType;
+    look.points = points;
+    look.length = length;
+    const int32_t code = star(in.get(), out.get(), look, maskLayout ? mask.get() : nullptr);
+    QVERIFY(code != 1 && code != 0);
+    QVERIFY2(QString::fromLatin1(getErrMsg()).contains(message), getErrMsg());
+    QVERIFY(!out->plane0);
+}
+
+QTEST_GUILESS_MAIN(StarFilterTest)
+#include "StarFilterTest.moc"
