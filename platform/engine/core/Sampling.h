@@ -75,8 +75,13 @@ public:
                 int64_t width) const;
 
 private:
+    void pad(int64_t sourceLength);
+
     std::vector<int64_t> m_first;
     std::vector<int64_t> m_count;
+    int64_t m_taps = 0;
+    std::vector<int64_t> m_paddedFirst;
+    std::vector<float> m_paddedWeights;
     std::vector<int64_t> m_offset;
     std::vector<float> m_weights;
 };
