@@ -269,8 +269,11 @@ extern "C" int32_t hvMotionBlur(HVEngineProgress *progress, const HVPImage *inpu
         if (type == Linear) {
             ok = smearLinear(reporter, input, out.get(), length, radians(float(angle % 360)));
         } else {
-            // Passes enough for neighbouring positions to be about a pixel apart where they are farthest.
-            const float reach = float(g.recordDiagonal());
+            // Passes enough for neighbouring positions to be about a pixel apart where they are
+            // farthest: at the corner farthest from the centre.
+            const float w = float(input->width - 1), h = float(input->height - 1);
+            const float reach = std::max(std::max(std::hypot(m.cx, m.cy), std::hypot(w - m.cx, m.cy)),
+                                         std::max(std::hypot(m.cx, h - m.cy), std::hypot(w - m.cx, h - m.cy)));
             const float farthest = type == Zoom ? m.zoom * reach : m.turn * reach;
             const int passes = farthest < 1.0f ? 0 : std::min(kMaxPasses, int(std::ceil(std::log2(farthest))));
             ok = smearAround(reporter, m, passes, input, out.get());
