@@ -184,27 +184,36 @@ struct Motion {
     }
 };
 
-// out(x) = the mean of bilinear reads of `in` at the positions of two affine rows.
-void averageOfTwo(const FloatPlane &in, const Affine &a, const Affine &b, float *out)
+// Row y of every plane of `out`: the mean of bilinear reads of `in` at the positions of two affine
+// rows. Each position's taps are worked out once for all planes.
+void averageOfTwo(const std::vector<FloatPlane> &in, const Affine &a, const Affine &b, int64_t y,
+                  std::vector<FloatPlane> &out)
 {
-    const int64_t w = in.width(), h = in.height();
+    const int64_t w = in[0].width(), h = in[0].height();
     const float maxX = float(w - 1), maxY = float(h - 1);
-    auto read = [&](float x, float y) {
-        x = std::min(std::max(x, 0.0f), maxX);
-        y = std::min(std::max(y, 0.0f), maxY);
-        const int64_t ix = std::min(int64_t(x), w - 2 < 0 ? 0 : w - 2);
-        const int64_t iy = std::min(int64_t(y), h - 2 < 0 ? 0 : h - 2);
-        const float fx = x - float(ix), fy = y - float(iy);
-        const float *r0 = in.row(iy);
-        const float *r1 = in.row(std::min(iy + 1, h - 1));
-        const int64_t ix1 = std::min(ix + 1, w - 1);
-        const float top = r0[ix] + fx * (r0[ix1] - r0[ix]);
-        const float bottom = r1[ix] + fx * (r1[ix1] - r1[ix]);
-        return top + fy * (bottom - top);
-    };
-    for (int64_t x = 0; x < w; ++x)
-        out[x] = 0.5f * (read(a.x0 + a.dx * float(x), a.y0 + a.dy * float(x)) +
-                         read(b.x0 + b.dx * float(x), b.y0 + b.dy * float(x)));
+    const size_t planes = in.size();
+    float *dst[3] = {};
+    for (size_t p = 0; p < planes; ++p)
+        dst[p] = out[p].row(y);
+    for (int64_t x = 0; x < w; ++x) {
+        float sum[3] = {0.0f, 0.0f, 0.0f};
+        for (const Affine *m : {&a, &b}) {
+            const float sx = std::min(std::max(m->x0 + m->dx * float(x), 0.0f), maxX);
+            const float sy = std::min(std::max(m->y0 + m->dy * float(x), 0.0f), maxY);
+            const int64_t ix = int64_t(sx), iy = int64_t(sy);
+            const float fx = sx - float(ix), fy = sy - float(iy);
+            const int64_t right = std::min(ix + 1, w - 1) - ix;
+            const int64_t down = (std::min(iy + 1, h - 1) - iy) * w;
+            for (size_t p = 0; p < planes; ++p) {
+                const float *q = in[p].row(iy) + ix;
+                const float top = q[0] + fx * (q[right] - q[0]);
+                const float bottom = q[down] + fx * (q[down + right] - q[down]);
+                sum[p] += top + fy * (bottom - top);
+            }
+        }
+        for (size_t p = 0; p < planes; ++p)
+            dst[p][x] = 0.5f * sum[p];
+    }
 }
 
 bool smearPass(Progress &progress, const Motion &m, float span, const std::vector<FloatPlane> &in,
@@ -213,11 +222,8 @@ bool smearPass(Progress &progress, const Motion &m, float span, const std::vecto
     return parallelFor(
         progress, in[0].height(),
         [&](int64_t y0, int64_t y1) {
-            for (int64_t y = y0; y < y1; ++y) {
-                const Affine a = m.row(float(y), -span / 2.0f), b = m.row(float(y), span / 2.0f);
-                for (size_t p = 0; p < in.size(); ++p)
-                    averageOfTwo(in[p], a, b, out[p].row(y));
-            }
+            for (int64_t y = y0; y < y1; ++y)
+                averageOfTwo(in, m.row(float(y), -span / 2.0f), m.row(float(y), span / 2.0f), y, out);
         },
         from, to);
 }
