@@ -12,6 +12,7 @@
 #include "Parameters.h"
 #include "Progress.h"
 #include "RowKernels.h"
+#include "Sampling.h"
 #include "Samples.h"
 #include "hviglint10.h"
 
@@ -158,6 +159,161 @@ bool smearLinear(Progress &progress, const HVPImage *input, HVPImage *output, fl
     });
 }
 
+// The distance from (cx, cy) to the record's farthest corner pixel.
+float farthestCorner(const HVPImage *image, float cx, float cy)
+{
+    const float w = float(image->width - 1), h = float(image->height - 1);
+    return std::max(std::max(std::hypot(cx, cy), std::hypot(w - cx, cy)),
+                    std::max(std::hypot(cx, h - cy), std::hypot(w - cx, h - cy)));
+}
+
+// atan2(y, x) in [0, 2 pi), from a polynomial good to about 1e-7 on [0, 1] (Abramowitz and Stegun
+// 4.4.49), with the octants folded onto it: several times cheaper than the library's.
+inline float angleOf(float y, float x)
+{
+    const float ax = std::fabs(x), ay = std::fabs(y);
+    const float big = std::max(ax, ay), small = std::min(ax, ay);
+    const float z = big > 0.0f ? small / big : 0.0f, z2 = z * z;
+    float a = -0.0161657367f + z2 * 0.0028662257f;
+    a = 0.0429096138f + z2 * a;
+    a = -0.0752896400f + z2 * a;
+    a = 0.1065626393f + z2 * a;
+    a = -0.1420889944f + z2 * a;
+    a = 0.1999355085f + z2 * a;
+    a = -0.3333314528f + z2 * a;
+    a = z * (1.0f + z2 * a);
+    a = ay > ax ? 0.5f * kPi - a : a;
+    a = x < 0.0f ? kPi - a : a;
+    return y < 0.0f ? 2.0f * kPi - a : a;
+}
+
+// A spin as a box filter around circles: the picture is read onto rings of whole radii, each with
+// about one sample per pixel of its circumference, every ring is box-filtered around (running sums,
+// wrapping), and every pixel reads its place between the two rings around it. About two reads of
+// the picture whatever the turn. Rings are read wedge by wedge and written tile by tile, so
+// neighbouring rings meet the same cache lines; their samples keep the planes side by side.
+class SpinSmear
+{
+public:
+    SpinSmear(const HVPImage *input, float cx, float cy, float turn)
+        : m_in(input), m_cx(cx), m_cy(cy), m_turn(turn), m_planes(planeCount(input->type))
+    {
+        m_radii = int64_t(std::ceil(farthestCorner(input, cx, cy))) + 2;
+        m_offset.push_back(0);
+        for (int64_t r = 0; r < m_radii; ++r)
+            m_offset.push_back(m_offset.back() + std::max<int64_t>(8, int64_t(std::ceil(2.0 * kPi * double(r)))));
+        m_rings.resize(static_cast<size_t>(m_offset.back() * m_planes));
+    }
+
+    bool run(Progress &progress, HVPImage *output)
+    {
+        const int64_t tilesDown = (int64_t(m_in->height) + kTile - 1) / kTile;
+        return withSamples(m_in, [&](auto tag) {
+            using T = decltype(tag);
+            return parallelFor(
+                       progress, kWedges, [&](int64_t w0, int64_t w1) { readWedges<T>(w0, w1); }, 0.0, 0.4) &&
+                   parallelFor(
+                       progress, m_radii,
+                       [&](int64_t r0, int64_t r1) {
+                           for (int64_t r = r0; r < r1; ++r)
+                               turnRing(r);
+                       },
+                       0.4, 0.6) &&
+                   parallelFor(
+                       progress, tilesDown, [&](int64_t t0, int64_t t1) { writeTiles<T>(output, t0, t1); }, 0.6, 1.0);
+        });
+    }
+
+private:
+    static constexpr int64_t kWedges = 256;
+    static constexpr int64_t kTile = 64;
+
+    int64_t count(int64_t r) const { return m_offset[size_t(r) + 1] - m_offset[size_t(r)]; }
+    float *ring(int64_t r) { return &m_rings[size_t(m_offset[size_t(r)] * m_planes)]; }
+    const float *ring(int64_t r) const { return &m_rings[size_t(m_offset[size_t(r)] * m_planes)]; }
+
+    template <typename T>
+    void readWedges(int64_t w0, int64_t w1)
+    {
+        const int64_t w = m_in->width, h = m_in->height;
+        const float scale = 1.0f / sampleMax<T>();
+        for (int64_t wedge = w0; wedge < w1; ++wedge)
+            for (int64_t r = 0; r < m_radii; ++r) {
+                const int64_t n = count(r);
+                const int64_t first = (wedge * n + kWedges - 1) / kWedges, last = ((wedge + 1) * n + kWedges - 1) / kWedges;
+                // Along the wedge's piece of the circle by repeated small turns, in double.
+                const double step = 2.0 * double(kPi) / double(n), c = std::cos(step), s = std::sin(step);
+                double ux = std::cos(step * double(first)), uy = std::sin(step * double(first));
+                float *samples = ring(r);
+                for (int64_t i = first; i < last; ++i) {
+                    const BilinearTap t = bilinearTap(m_cx + float(double(r) * ux), m_cy + float(double(r) * uy), w, h);
+                    for (int p = 0; p < m_planes; ++p)
+                        samples[i * m_planes + p] = sample<T>(m_in, p, t) * scale;
+                    const double nx = c * ux - s * uy;
+                    uy = s * ux + c * uy;
+                    ux = nx;
+                }
+            }
+    }
+
+    // The turn is a box of the same angle on every ring, wrapped around by copying the ring's far
+    // end before its start and its start after its end.
+    void turnRing(int64_t r)
+    {
+        thread_local std::vector<float> padded, line, pad;
+        const int64_t n = count(r);
+        const float half = 0.5f * m_turn / (2.0f * kPi) * float(n);
+        const int64_t margin = std::min(n, int64_t(std::ceil(half)) + 1);
+        float *samples = ring(r);
+        padded.resize(size_t(n + 2 * margin));
+        line.resize(padded.size());
+        for (int p = 0; p < m_planes; ++p) {
+            for (int64_t i = 0; i < n + 2 * margin; ++i)
+                padded[size_t(i)] = samples[((i - margin + n) % n) * m_planes + p];
+            boxFilterLine(padded.data(), line.data(), int64_t(padded.size()), half, pad);
+            for (int64_t i = 0; i < n; ++i)
+                samples[i * m_planes + p] = line[size_t(i + margin)];
+        }
+    }
+
+    template <typename T>
+    void writeTiles(HVPImage *output, int64_t t0, int64_t t1) const
+    {
+        const int64_t w = m_in->width, h = m_in->height;
+        const float top = sampleMax<T>();
+        for (int64_t y0 = t0 * kTile; y0 < std::min(h, t1 * kTile); y0 += kTile)
+            for (int64_t x0 = 0; x0 < w; x0 += kTile)
+                for (int64_t y = y0; y < std::min(h, y0 + kTile); ++y)
+                    for (int64_t x = x0; x < std::min(w, x0 + kTile); ++x) {
+                        const float dx = float(x) - m_cx, dy = float(y) - m_cy;
+                        const float radius = std::sqrt(dx * dx + dy * dy);
+                        const float turns = angleOf(dy, dx) / (2.0f * kPi);
+                        const int64_t inner = std::min(int64_t(radius), m_radii - 2);
+                        const float between = std::min(radius - float(inner), 1.0f);
+                        float v[2][3];
+                        for (int k = 0; k < 2; ++k) {
+                            const int64_t n = count(inner + k);
+                            const float t = turns * float(n);
+                            const int64_t i = std::min(int64_t(t), n - 1);
+                            const float f = t - float(i);
+                            const float *a = ring(inner + k) + i * m_planes;
+                            const float *b = ring(inner + k) + (i + 1 == n ? 0 : i + 1) * m_planes;
+                            for (int p = 0; p < m_planes; ++p)
+                                v[k][p] = a[p] + f * (b[p] - a[p]);
+                        }
+                        for (int p = 0; p < m_planes; ++p)
+                            rowOf<T>(output, p, y)[x] = toSample<T>((v[0][p] + between * (v[1][p] - v[0][p])) * top);
+                    }
+    }
+
+    const HVPImage *m_in;
+    float m_cx, m_cy, m_turn;
+    int m_planes;
+    int64_t m_radii = 0;
+    std::vector<int64_t> m_offset;
+    std::vector<float> m_rings;
+};
+
 // Zoom and spin are built by doubling: each pass averages every pixel with itself moved by half the
 // current span either way, so n passes average 2^n evenly spaced positions at a cost of n. Both
 // moves are affine, so along a row the source positions step by a constant.
@@ -275,14 +431,15 @@ extern "C" int32_t hvMotionBlur(HVEngineProgress *progress, const HVPImage *inpu
         if (type == Linear) {
             ok = smearLinear(reporter, input, out.get(), length, radians(float(angle % 360)));
         } else {
-            // Passes enough for neighbouring positions to be about a pixel apart where they are
-            // farthest: at the corner farthest from the centre.
-            const float w = float(input->width - 1), h = float(input->height - 1);
-            const float reach = std::max(std::max(std::hypot(m.cx, m.cy), std::hypot(w - m.cx, m.cy)),
-                                         std::max(std::hypot(m.cx, h - m.cy), std::hypot(w - m.cx, h - m.cy)));
-            const float farthest = type == Zoom ? m.zoom * reach : m.turn * reach;
-            const int passes = farthest < 1.0f ? 0 : std::min(kMaxPasses, int(std::ceil(std::log2(farthest))));
-            ok = smearAround(reporter, m, passes, input, out.get());
+            // How far the smear reaches at the corner farthest from the centre.
+            const float reach = farthestCorner(input, m.cx, m.cy) * (type == Zoom ? m.zoom : m.turn);
+            if (type == Spin && reach >= 1.0f) {
+                ok = SpinSmear(input, m.cx, m.cy, m.turn).run(reporter, out.get());
+            } else {
+                // Passes enough for neighbouring positions to be about a pixel apart there.
+                const int passes = reach < 1.0f ? 0 : std::min(kMaxPasses, int(std::ceil(std::log2(reach))));
+                ok = smearAround(reporter, m, passes, input, out.get());
+            }
         }
         return out.finish(ok);
     });

@@ -31,6 +31,8 @@ const NeutralCase kNeutral[] = {
     {"wave level 0", [](auto p, auto in, auto out) { return hvGeomDistortion(p, in, out, 2, 0, 0, 0, 0, 1, 1); }},
     {"twirl level 0", [](auto p, auto in, auto out) { return hvGeomDistortion(p, in, out, 3, 0, 0, 0, 0, 1, 1); }},
     {"motion level 0", [](auto p, auto in, auto out) { return hvMotionBlur(p, in, out, 0, 0, 0, 0, 45); }},
+    {"zoom level 0", [](auto p, auto in, auto out) { return hvMotionBlur(p, in, out, 1, 0, 3, -2, 0); }},
+    {"spin level 0", [](auto p, auto in, auto out) { return hvMotionBlur(p, in, out, 2, 0, 3, -2, 0); }},
     {"prism radius 0", [](auto p, auto in, auto out) { return hvSplitPrism(p, in, out, nullptr, 0, 0, 0, 4, 45, 50, 2); }},
     {"prism mix 0", [](auto p, auto in, auto out) { return hvSplitPrism(p, in, out, nullptr, 0, 0, 10, 4, 45, 0, 1); }},
     {"diffusion level 0", [](auto p, auto in, auto out) {
