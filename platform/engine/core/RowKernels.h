@@ -5,8 +5,8 @@
 
 namespace hvengine {
 
-// The innermost loops of the spatial effects, compiled for the SSE2 baseline and for AVX2 with FMA,
-// the better one chosen when the library loads.
+// The innermost loops of the spatial effects, compiled for the SSE2 baseline, for AVX2 with FMA and
+// (the lens blurs' row sums) for AVX-512, the best one the processor has chosen at run time.
 
 // dst[x] = base + sum over t of weights[t] * rows[t][x], for x in [0, n).
 void weightedRowSum(float *dst, float base, const float *const *rows, const float *weights, int count, int64_t n);
