@@ -236,7 +236,11 @@ private:
     void readWedges(int64_t w0, int64_t w1)
     {
         const int64_t w = m_in->width, h = m_in->height;
+        const int64_t pitch = int64_t(m_in->stride) / int64_t(sizeof(T));
         const float scale = 1.0f / sampleMax<T>();
+        const T *planes[3] = {};
+        for (int p = 0; p < m_planes; ++p)
+            planes[p] = reinterpret_cast<const T *>(planeOf(m_in, p));
         for (int64_t wedge = w0; wedge < w1; ++wedge)
             for (int64_t r = 0; r < m_radii; ++r) {
                 const int64_t n = count(r);
@@ -247,8 +251,14 @@ private:
                 float *samples = ring(r);
                 for (int64_t i = first; i < last; ++i) {
                     const BilinearTap t = bilinearTap(m_cx + float(double(r) * ux), m_cy + float(double(r) * uy), w, h);
-                    for (int p = 0; p < m_planes; ++p)
-                        samples[i * m_planes + p] = sample<T>(m_in, p, t) * scale;
+                    const int64_t top = t.y0 * pitch, bottom = t.y1 * pitch;
+                    for (int p = 0; p < m_planes; ++p) {
+                        const T *q = planes[p];
+                        const float a = float(q[top + t.x0]) + t.fx * (float(q[top + t.x1]) - float(q[top + t.x0]));
+                        const float b =
+                            float(q[bottom + t.x0]) + t.fx * (float(q[bottom + t.x1]) - float(q[bottom + t.x0]));
+                        samples[i * m_planes + p] = (a + t.fy * (b - a)) * scale;
+                    }
                     const double nx = c * ux - s * uy;
                     uy = s * ux + c * uy;
                     ux = nx;
@@ -268,8 +278,12 @@ private:
         padded.resize(size_t(n + 2 * margin));
         line.resize(padded.size());
         for (int p = 0; p < m_planes; ++p) {
-            for (int64_t i = 0; i < n + 2 * margin; ++i)
-                padded[size_t(i)] = samples[((i - margin + n) % n) * m_planes + p];
+            for (int64_t i = 0; i < margin; ++i)
+                padded[size_t(i)] = samples[(n - margin + i) * m_planes + p];
+            for (int64_t i = 0; i < n; ++i)
+                padded[size_t(margin + i)] = samples[i * m_planes + p];
+            for (int64_t i = 0; i < margin; ++i)
+                padded[size_t(margin + n + i)] = samples[i * m_planes + p];
             boxFilterLine(padded.data(), line.data(), int64_t(padded.size()), half, pad);
             for (int64_t i = 0; i < n; ++i)
                 samples[i * m_planes + p] = line[size_t(i + margin)];
@@ -281,29 +295,37 @@ private:
     {
         const int64_t w = m_in->width, h = m_in->height;
         const float top = sampleMax<T>();
+        float radius[kTile], turns[kTile], v[3][kTile];
         for (int64_t y0 = t0 * kTile; y0 < std::min(h, t1 * kTile); y0 += kTile)
             for (int64_t x0 = 0; x0 < w; x0 += kTile)
-                for (int64_t y = y0; y < std::min(h, y0 + kTile); ++y)
-                    for (int64_t x = x0; x < std::min(w, x0 + kTile); ++x) {
-                        const float dx = float(x) - m_cx, dy = float(y) - m_cy;
-                        const float radius = std::sqrt(dx * dx + dy * dy);
-                        const float turns = angleOf(dy, dx) / (2.0f * kPi);
-                        const int64_t inner = std::min(int64_t(radius), m_radii - 2);
-                        const float between = std::min(radius - float(inner), 1.0f);
-                        float v[2][3];
-                        for (int k = 0; k < 2; ++k) {
-                            const int64_t n = count(inner + k);
-                            const float t = turns * float(n);
+                for (int64_t y = y0; y < std::min(h, y0 + kTile); ++y) {
+                    const int64_t span = std::min(w - x0, kTile);
+                    const float dy = float(y) - m_cy;
+                    for (int64_t k = 0; k < span; ++k) {
+                        const float dx = float(x0 + k) - m_cx;
+                        radius[k] = std::sqrt(dx * dx + dy * dy);
+                        turns[k] = angleOf(dy, dx) * (0.5f / kPi);
+                    }
+                    for (int64_t k = 0; k < span; ++k) {
+                        const int64_t inner = std::min(int64_t(radius[k]), m_radii - 2);
+                        const float between = std::min(radius[k] - float(inner), 1.0f);
+                        float ends[2][3];
+                        for (int e = 0; e < 2; ++e) {
+                            const int64_t n = count(inner + e);
+                            const float t = turns[k] * float(n);
                             const int64_t i = std::min(int64_t(t), n - 1);
                             const float f = t - float(i);
-                            const float *a = ring(inner + k) + i * m_planes;
-                            const float *b = ring(inner + k) + (i + 1 == n ? 0 : i + 1) * m_planes;
+                            const float *a = ring(inner + e) + i * m_planes;
+                            const float *b = ring(inner + e) + (i + 1 == n ? 0 : i + 1) * m_planes;
                             for (int p = 0; p < m_planes; ++p)
-                                v[k][p] = a[p] + f * (b[p] - a[p]);
+                                ends[e][p] = a[p] + f * (b[p] - a[p]);
                         }
                         for (int p = 0; p < m_planes; ++p)
-                            rowOf<T>(output, p, y)[x] = toSample<T>((v[0][p] + between * (v[1][p] - v[0][p])) * top);
+                            v[p][k] = ends[0][p] + between * (ends[1][p] - ends[0][p]);
                     }
+                    for (int p = 0; p < m_planes; ++p)
+                        toSamples(v[p], rowOf<T>(output, p, y) + x0, span, top, top);
+                }
     }
 
     const HVPImage *m_in;

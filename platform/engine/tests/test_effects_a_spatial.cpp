@@ -207,11 +207,19 @@ private slots:
         QVERIFY(std::fabs(total - 1.0) < 0.01);
     }
 
+    void motionKeepsBrightnessAndRemovesDetail_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::newRow("linear") << 0;
+        QTest::newRow("zoom") << 1;
+        QTest::newRow("spin") << 2;
+    }
     void motionKeepsBrightnessAndRemovesDetail()
     {
+        QFETCH(int, type);
         TestImage in(HVP_LAYOUT_RGB8, 64, 48), out = TestImage::empty();
         in.fillLevels([](int x, int y, int p) { return 0.2f + 0.6f * testTexture(x, y, p); });
-        QCOMPARE(hvMotionBlur(nullptr, in.get(), out.get(), 0, 60, 0, 0, 0), int32_t(Ok));
+        QCOMPARE(hvMotionBlur(nullptr, in.get(), out.get(), type, 60, 0, 0, 0), int32_t(Ok));
         for (int p = 0; p < 3; ++p) {
             QVERIFY(std::fabs(out.mean(p) - in.mean(p)) < 0.01);
             QVERIFY(out.detail(p) < 0.3 * in.detail(p));
