@@ -120,6 +120,18 @@ private slots:
         QVERIFY(!out.get()->plane0);
     }
 
+    void motionStopsWhenAsked_data() { motionKeepsBrightnessAndRemovesDetail_data(); }
+    void motionStopsWhenAsked()
+    {
+        // Each kind smears by its own method; each must stop and leave the output empty.
+        QFETCH(int, type);
+        TestImage in(HVP_LAYOUT_RGB16, 40, 30), out = TestImage::empty();
+        TestProgress stop(0);
+        QCOMPARE(hvMotionBlur(stop.get(), in.get(), out.get(), type, 60, 0, 0, 30), int32_t(Stopped));
+        QCOMPARE(out.get()->ownership, int32_t(HVP_OWNER_EMPTY));
+        QVERIFY(!out.get()->plane0);
+    }
+
     void everyEffectRefusesAMissingInput_data() { neutralParametersKeepThePicture_data(); }
     void everyEffectRefusesAMissingInput()
     {
