@@ -11,8 +11,8 @@
 namespace hvengine {
 
 namespace {
-// Columns filtered together in the vertical passes: two buffers of a 4000-row strip stay in L2,
-// and the inner loops run across the strip, where the compiler vectorises them.
+// Columns (or rows) filtered together: two buffers of a 4000-sample strip stay in L2, and the
+// inner loops run across the strip, where the compiler vectorises them.
 constexpr int64_t kStrip = 32;
 // A Gaussian this much wider than the reduction it allows is computed on a reduced plane: so
 // smooth a result loses less in the reduction and bilinear enlargement than the three-box
@@ -52,34 +52,12 @@ void boxLine(const float *in, float *out, int64_t length, const Box &box, std::v
     }
 }
 
-// `count` box passes along every row of `in` into `out` (which may be `in`), each row kept in
-// cache through all of them.
-bool horizontalPasses(Progress &progress, const FloatPlane &in, FloatPlane &out, float radius, int count,
-                      double from, double to)
-{
-    const Box box(radius, in.width());
-    const int64_t w = in.width();
-    return parallelFor(
-        progress, in.height(),
-        [&](int64_t y0, int64_t y1) {
-            std::vector<float> pad, a(size_t(w), 0.0f), b(size_t(w), 0.0f);
-            for (int64_t y = y0; y < y1; ++y) {
-                const float *src = in.row(y);
-                for (int i = 0; i < count; ++i) {
-                    boxLine(src, i + 1 == count ? out.row(y) : a.data(), w, box, pad);
-                    a.swap(b);
-                    src = b.data();
-                }
-            }
-        },
-        from, to);
-}
-
-// One box pass down a strip of kStrip columns stored row after row; edges extended.
+// One box pass down a strip of kStrip columns stored row after row; edges extended. The running
+// sums are kept in double, so light that enters and leaves them leaves nothing behind.
 void boxStrip(const float *in, float *out, int64_t length, const Box &box)
 {
     auto at = [&](int64_t y) { return in + std::clamp<int64_t>(y, 0, length - 1) * kStrip; };
-    float sum[kStrip] = {};
+    double sum[kStrip] = {};
     for (int64_t i = -box.n; i <= box.n; ++i) {
         const float *r = at(i);
         for (int64_t x = 0; x < kStrip; ++x)
@@ -91,10 +69,44 @@ void boxStrip(const float *in, float *out, int64_t length, const Box &box)
         const float *leaving = at(y - box.n);
         float *dst = out + y * kStrip;
         for (int64_t x = 0; x < kStrip; ++x) {
-            dst[x] = (sum[x] + box.fraction * (outer0[x] + outer1[x])) * box.norm;
-            sum[x] += outer1[x] - leaving[x];
+            dst[x] = (float(sum[x]) + box.fraction * (outer0[x] + outer1[x])) * box.norm;
+            sum[x] += double(outer1[x]) - double(leaving[x]);
         }
     }
+}
+
+// `count` box passes along every row of `in` into `out` (which may be `in`). Rows go kStrip at a
+// time into a buffer that holds them side by side, so the passes run across the rows as the vertical
+// ones run across columns, in cache and vectorised.
+bool horizontalPasses(Progress &progress, const FloatPlane &in, FloatPlane &out, float radius, int count,
+                      double from, double to)
+{
+    const Box box(radius, in.width());
+    const int64_t w = in.width(), h = in.height();
+    const int64_t groups = (h + kStrip - 1) / kStrip;
+    return parallelFor(
+        progress, groups,
+        [&](int64_t g0, int64_t g1) {
+            std::vector<float> a(size_t(w * kStrip)), b(size_t(w * kStrip));
+            for (int64_t g = g0; g < g1; ++g) {
+                const int64_t y0 = g * kStrip, rows = std::min(kStrip, h - y0);
+                for (int64_t l = 0; l < kStrip; ++l) {
+                    const float *src = in.row(y0 + std::min(l, rows - 1));
+                    for (int64_t x = 0; x < w; ++x)
+                        a[size_t(x * kStrip + l)] = src[x];
+                }
+                for (int i = 0; i < count; ++i) {
+                    boxStrip(a.data(), b.data(), w, box);
+                    a.swap(b);
+                }
+                for (int64_t l = 0; l < rows; ++l) {
+                    float *dst = out.row(y0 + l);
+                    for (int64_t x = 0; x < w; ++x)
+                        dst[x] = a[size_t(x * kStrip + l)];
+                }
+            }
+        },
+        from, to);
 }
 
 // `count` box passes down every column, a strip of columns at a time copied out and back, so the
@@ -175,6 +187,11 @@ float boxRadiusForVariance(double variance)
     const double a = n * (n + 1.0) * (2.0 * n + 1.0) / 3.0;
     const double f = (variance * (2.0 * n + 1.0) - a) / (2.0 * (n + 1.0) * (n + 1.0) - 2.0 * variance);
     return float(n + std::clamp(f, 0.0, 1.0));
+}
+
+void boxFilterLine(const float *in, float *out, int64_t length, float radius, std::vector<float> &pad)
+{
+    boxLine(in, out, length, Box(radius, length), pad);
 }
 
 bool boxBlur(Progress &progress, FloatPlane &plane, float radiusX, float radiusY, double from, double to)

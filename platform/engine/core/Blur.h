@@ -1,6 +1,9 @@
 #ifndef HV_ENGINE_BLUR_H
 #define HV_ENGINE_BLUR_H
 
+#include <cstdint>
+#include <vector>
+
 #include "FloatPlane.h"
 
 namespace hvengine {
@@ -22,6 +25,10 @@ inline bool gaussianBlur(Progress &progress, FloatPlane &plane, float sigma, dou
 {
     return gaussianBlur(progress, plane, sigma, sigma, from, to);
 }
+
+// One box pass of the given radius along a line of `length` samples, edges extended; `pad` is
+// scratch space kept between calls.
+void boxFilterLine(const float *in, float *out, int64_t length, float radius, std::vector<float> &pad);
 
 // The radius of a fractional box whose variance is `variance` (pixels squared).
 float boxRadiusForVariance(double variance);

@@ -158,50 +158,55 @@ bool BokehBlur::convolve(Progress &progress, int64_t width, int64_t height, cons
     const int64_t w = width;
     const int64_t h = height;
     const int r = m_workRadius;
-    // Running sums of each row, edges extended by r; the row's mean is taken out first so the
-    // sums stay small and keep float precision on long rows.
     const int64_t pitch = w + 2 * r + 1;
-    std::vector<float> sums(size_t(pitch * h));
-    std::vector<float> means(static_cast<size_t>(h));
-    const double mid = from + (to - from) * 0.3;
-    const bool ok = forRows(
-        progress, widened(wanted, r),
-        [&](int64_t y) {
-            thread_local std::vector<float> padded;
-            padded.resize(size_t(w + 2 * r));
-            float *row = padded.data() + r;
-            source(y, row);
-            std::fill(padded.data(), row, row[0]);
-            std::fill(row + w, row + w + r, row[w - 1]);
-            const float mean = rowMean(row, w);
-            means[size_t(y)] = mean;
-            runningSum(padded.data(), &sums[size_t(y * pitch)], w + 2 * r, mean);
-        },
-        from, mid);
-    if (!ok)
-        return false;
     std::vector<float> steps(m_taps.size());
     for (size_t t = 0; t < m_taps.size(); ++t)
         steps[t] = m_taps[t].step;
-    return forRows(
-        progress, wanted,
-        [&](int64_t y) {
+    // Each band of output rows makes the running sums of the rows it reaches itself, in a buffer
+    // its thread keeps: no full-size buffer, and the sums are read while still in cache. Bands
+    // are tall enough that the rows shared with their neighbours cost little.
+    const int64_t band = std::max<int64_t>(32, 4 * r);
+    return parallelFor(
+        progress, (h + band - 1) / band,
+        [&](int64_t b0, int64_t b1) {
+            const int64_t y0 = b0 * band, y1 = std::min(h, b1 * band);
+            if (std::find(wanted.begin() + y0, wanted.begin() + y1, char(1)) == wanted.begin() + y1)
+                return;
+            const int64_t s0 = std::max<int64_t>(0, y0 - r), s1 = std::min(h, y1 + r);
+            thread_local std::vector<float> sums, means, padded, out;
             thread_local std::vector<const float *> rows;
-            thread_local std::vector<float> out;
-            rows.resize(m_taps.size());
+            sums.resize(size_t((s1 - s0) * pitch));
+            means.resize(size_t(s1 - s0));
+            padded.resize(size_t(w + 2 * r));
             out.resize(size_t(w));
-            for (size_t t = 0; t < m_taps.size(); ++t) {
-                const int64_t sy = std::clamp<int64_t>(y + m_taps[t].dy, 0, h - 1);
-                rows[t] = &sums[size_t(sy * pitch + m_taps[t].dx + r)];
+            rows.resize(m_taps.size());
+            for (int64_t y = s0; y < s1; ++y) {
+                // Edges extended by r; the row's mean is taken out first so the sums stay small and
+                // keep float precision on long rows.
+                float *row = padded.data() + r;
+                source(y, row);
+                std::fill(padded.data(), row, row[0]);
+                std::fill(row + w, row + w + r, row[w - 1]);
+                const float mean = rowMean(row, w);
+                means[size_t(y - s0)] = mean;
+                runningSum(padded.data(), &sums[size_t((y - s0) * pitch)], w + 2 * r, mean);
             }
-            // The row means taken out of the sums come back as one constant per output row.
-            float base = 0.0f;
-            for (int dy = -r; dy <= r; ++dy)
-                base += means[size_t(std::clamp<int64_t>(y + dy, 0, h - 1))] * m_rowWeights[size_t(dy + r)];
-            weightedRowSum(out.data(), base, rows.data(), steps.data(), int(rows.size()), w);
-            sink(y, out.data());
+            for (int64_t y = y0; y < y1; ++y) {
+                if (!wanted[size_t(y)])
+                    continue;
+                for (size_t t = 0; t < m_taps.size(); ++t) {
+                    const int64_t sy = std::clamp<int64_t>(y + m_taps[t].dy, 0, h - 1) - s0;
+                    rows[t] = &sums[size_t(sy * pitch + m_taps[t].dx + r)];
+                }
+                // The row means taken out of the sums come back as one constant per output row.
+                float base = 0.0f;
+                for (int dy = -r; dy <= r; ++dy)
+                    base += means[size_t(std::clamp<int64_t>(y + dy, 0, h - 1) - s0)] * m_rowWeights[size_t(dy + r)];
+                weightedRowSum(out.data(), base, rows.data(), steps.data(), int(rows.size()), w);
+                sink(y, out.data());
+            }
         },
-        mid, to);
+        from, to);
 }
 
 float bokehRadius(const RegionGeometry &geometry, float amount)

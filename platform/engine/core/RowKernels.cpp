@@ -14,26 +14,32 @@ typedef float Lane __attribute__((vector_size(32)));
 constexpr int kLane = 8;
 constexpr int kLanes = 8; // lanes per piece: the accumulators stay in registers
 
-inline __attribute__((always_inline)) void addScaled(Lane &acc, Lane w, const float *p)
+// Sixteen floats, for the AVX-512 build of the row sums.
+typedef float WideLane __attribute__((vector_size(64)));
+
+template <typename V>
+inline __attribute__((always_inline)) void addScaled(V &acc, V w, const float *p)
 {
-    Lane v;
+    V v;
     __builtin_memcpy(&v, p, sizeof v);
     acc += w * v;
 }
 
+template <typename V>
 inline __attribute__((always_inline)) void weightedRowSumBody(float *dst, float base, const float *const *rows,
                                                               const float *weights, int count, int64_t n)
 {
+    constexpr int64_t width = int64_t(sizeof(V) / sizeof(float));
     int64_t x0 = 0;
-    for (; x0 + kLane * kLanes <= n; x0 += kLane * kLanes) {
-        Lane acc[kLanes];
+    for (; x0 + width * kLanes <= n; x0 += width * kLanes) {
+        V acc[kLanes];
         for (int k = 0; k < kLanes; ++k)
-            acc[k] = Lane{} + base;
+            acc[k] = V{} + base;
         for (int t = 0; t < count; ++t) {
             const float *r = rows[t] + x0;
-            const Lane w = Lane{} + weights[t];
+            const V w = V{} + weights[t];
             for (int k = 0; k < kLanes; ++k)
-                addScaled(acc[k], w, r + k * kLane);
+                addScaled(acc[k], w, r + k * width);
         }
         __builtin_memcpy(dst + x0, acc, sizeof acc);
     }
@@ -90,13 +96,19 @@ inline __attribute__((always_inline)) float rowMeanBody(const float *src, int64_
 void weightedRowSumBaseline(float *dst, float base, const float *const *rows, const float *weights, int count,
                             int64_t n)
 {
-    weightedRowSumBody(dst, base, rows, weights, count, n);
+    weightedRowSumBody<Lane>(dst, base, rows, weights, count, n);
 }
 
 __attribute__((target("avx2,fma"))) void weightedRowSumAvx2(float *dst, float base, const float *const *rows,
                                                              const float *weights, int count, int64_t n)
 {
-    weightedRowSumBody(dst, base, rows, weights, count, n);
+    weightedRowSumBody<Lane>(dst, base, rows, weights, count, n);
+}
+
+__attribute__((target("avx512f"))) void weightedRowSumAvx512(float *dst, float base, const float *const *rows,
+                                                              const float *weights, int count, int64_t n)
+{
+    weightedRowSumBody<WideLane>(dst, base, rows, weights, count, n);
 }
 
 void runningSumBaseline(const float *src, float *dst, int64_t n, float offset)
@@ -107,6 +119,12 @@ void runningSumBaseline(const float *src, float *dst, int64_t n, float offset)
 __attribute__((target("avx2,fma"))) void runningSumAvx2(const float *src, float *dst, int64_t n, float offset)
 {
     runningSumBody(src, dst, n, offset);
+}
+
+bool hasAvx512()
+{
+    static const bool avx512 = __builtin_cpu_supports("avx512f");
+    return avx512;
 }
 
 } // namespace
@@ -126,7 +144,9 @@ float rowMean(const float *src, int64_t n)
 
 void weightedRowSum(float *dst, float base, const float *const *rows, const float *weights, int count, int64_t n)
 {
-    if (cpuHasAvx2())
+    if (hasAvx512())
+        weightedRowSumAvx512(dst, base, rows, weights, count, n);
+    else if (cpuHasAvx2())
         weightedRowSumAvx2(dst, base, rows, weights, count, n);
     else
         weightedRowSumBaseline(dst, base, rows, weights, count, n);

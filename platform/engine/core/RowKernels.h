@@ -5,8 +5,8 @@
 
 namespace hvengine {
 
-// The innermost loops of the spatial effects, compiled for the SSE2 baseline and for AVX2 with FMA,
-// the better one chosen when the library loads.
+// The innermost loops of the spatial effects, compiled for the SSE2 baseline, for AVX2 with FMA and
+// (the lens blurs' row sums) for AVX-512, the best one the processor has chosen at run time.
 
 // dst[x] = base + sum over t of weights[t] * rows[t][x], for x in [0, n).
 void weightedRowSum(float *dst, float base, const float *const *rows, const float *weights, int count, int64_t n);
@@ -16,6 +16,19 @@ void runningSum(const float *src, float *dst, int64_t n, float offset);
 
 // The mean of n samples, summed in eight independent lanes.
 float rowMean(const float *src, int64_t n);
+
+// Samples of `scale` times src, rounded and clamped to T's range (0 for not-a-number), in a form
+// the compiler vectorises.
+template <typename T>
+inline void toSamples(const float *__restrict src, T *__restrict dst, int64_t n, float scale, float top)
+{
+    for (int64_t x = 0; x < n; ++x) {
+        float v = src[x] * scale;
+        v = v > 0.0f ? v : 0.0f;
+        v = v < top ? v : top;
+        dst[x] = T(int32_t(v + 0.5f));
+    }
+}
 
 } // namespace hvengine
 

@@ -11,8 +11,8 @@
 namespace hvengine {
 
 // Rows of floats, 0..1 whatever the record's precision, so one body serves 8- and 16-bit records
-// and inputs of mixed precision (an 8-bit mask on a 16-bit photo). The one place where float rows
-// meet record samples: whole float planes (FloatPlane) and the spatial effects use it too.
+// and inputs of mixed precision (an 8-bit mask on a 16-bit photo). Whole float planes
+// (FloatPlane) are read and written through these rows too.
 
 // Row y of one plane as floats 0..1.
 void loadRow(const HVPImage *image, int plane, int64_t y, float *row);
@@ -22,9 +22,6 @@ void loadRgbRow(const HVPImage *image, int64_t y, float *const rgb[3]);
 void loadMaskRow(const HVPImage *mask, int64_t y, float *row, float *scratch);
 // Rounds and clamps row floats into row y of one plane; NaN becomes 0.
 void storeRow(const HVPImage *image, int plane, int64_t y, const float *row);
-// n floats 0..1 as samples of T, rounded and clamped; NaN becomes 0.
-template <typename T>
-void storeSamples(const float *row, int64_t n, T *dst);
 // Stores red, green and blue into a three-plane record.
 void storeRgbRow(const HVPImage *image, int64_t y, const float *const rgb[3]);
 

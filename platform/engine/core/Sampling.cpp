@@ -35,17 +35,53 @@ ResampleAxis::ResampleAxis(int64_t sourceLength, int64_t targetLength)
             }
         }
     }
+    pad(sourceLength);
+}
+
+namespace {
+// Every target reads `taps` samples (a compile-time count where it is small).
+template <int taps>
+void resampleRow(const float *source, float *target, const int64_t *first, const float *weights, int64_t targets,
+                 int64_t runtimeTaps)
+{
+    const int64_t n = taps > 0 ? taps : runtimeTaps;
+    for (int64_t i = 0; i < targets; ++i) {
+        const float *s = source + first[i];
+        const float *w = weights + i * n;
+        float v = 0.0f;
+        for (int64_t k = 0; k < n; ++k)
+            v += w[k] * s[k];
+        target[i] = v;
+    }
+}
+} // namespace
+
+void ResampleAxis::pad(int64_t sourceLength)
+{
+    // The same number of taps for every target, so the row loop has no per-target bookkeeping;
+    // a target near the end starts earlier and weighs the extra samples zero.
+    m_taps = m_count.empty() ? 0 : std::min(sourceLength, *std::max_element(m_count.begin(), m_count.end()));
+    m_paddedFirst.resize(m_first.size());
+    m_paddedWeights.assign(m_first.size() * size_t(m_taps), 0.0f);
+    for (size_t i = 0; i < m_first.size(); ++i) {
+        const int64_t start = std::min(m_first[i], sourceLength - m_taps);
+        m_paddedFirst[i] = start;
+        for (int64_t k = 0; k < m_count[i]; ++k)
+            m_paddedWeights[i * size_t(m_taps) + size_t(m_first[i] - start + k)] = weights(int64_t(i))[k];
+    }
 }
 
 void ResampleAxis::row(const float *source, float *target) const
 {
-    for (size_t i = 0; i < m_first.size(); ++i) {
-        const float *w = weights(int64_t(i));
-        const float *s = source + m_first[i];
-        float v = 0.0f;
-        for (int64_t k = 0; k < m_count[i]; ++k)
-            v += w[k] * s[k];
-        target[i] = v;
+    const int64_t targets = int64_t(m_first.size());
+    const int64_t *first = m_paddedFirst.data();
+    const float *w = m_paddedWeights.data();
+    switch (m_taps) {
+    case 1: resampleRow<1>(source, target, first, w, targets, 1); break;
+    case 2: resampleRow<2>(source, target, first, w, targets, 2); break;
+    case 3: resampleRow<3>(source, target, first, w, targets, 3); break;
+    case 4: resampleRow<4>(source, target, first, w, targets, 4); break;
+    default: resampleRow<0>(source, target, first, w, targets, m_taps); break;
     }
 }
 

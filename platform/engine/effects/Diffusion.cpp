@@ -8,6 +8,8 @@
 #include "Geometry.h"
 #include "Parameters.h"
 #include "Progress.h"
+#include "RowKernels.h"
+#include "Samples.h"
 #include "hviglint10.h"
 
 using namespace hvengine;
@@ -54,36 +56,39 @@ extern "C" int32_t hvDiffusion(HVEngineProgress *progress, const HVPImage *input
             ok = loadPlane(reporter, input, p, channels[size_t(p)], 0.0, 0.1);
         // Softness 1: the light spreads over a fiftieth of the whole image's diagonal.
         const float sigma = float(spread * 0.02 * geometryOf(input).recordDiagonal());
-        std::vector<FloatPlane> spreadOut;
-        if (luminance) {
-            spreadOut.push_back(luminanceOf(channels));
-        } else {
-            spreadOut = channels;
-        }
-        std::vector<FloatPlane> sharp;
-        if (luminance)
-            sharp.push_back(spreadOut[0]);
-        const double share = 0.7 / spreadOut.size();
-        for (size_t i = 0; i < spreadOut.size() && ok; ++i)
-            ok = gaussianBlur(reporter, spreadOut[i], sigma, 0.1 + i * share, 0.1 + (i + 1) * share);
+        // The surroundings of every pixel: of each colour, or of the luminance.
+        const FloatPlane lum = luminance ? luminanceOf(channels) : FloatPlane();
+        std::vector<FloatPlane> around(luminance ? 1 : channels.size());
+        const double share = 0.7 / around.size();
+        for (size_t i = 0; i < around.size() && ok; ++i)
+            ok = gaussianBlur(reporter, luminance ? lum : channels[i], around[i], sigma, sigma, 0.1 + i * share,
+                              0.1 + (i + 1) * share);
+        HVPImage *target = out.get();
         for (int p = 0; p < planes && ok; ++p) {
-            FloatPlane &c = channels[size_t(p)];
-            const FloatPlane &blurred = spreadOut[luminance ? 0 : size_t(p)];
-            const FloatPlane &before = luminance ? sharp[0] : c;
+            const FloatPlane &c = channels[size_t(p)];
+            const FloatPlane &blurred = around[luminance ? 0 : size_t(p)];
+            const FloatPlane &before = luminance ? lum : c;
             const int colour = planes == 3 ? p : 1;
-            ok = parallelFor(
-                reporter, c.height(),
-                [&](int64_t y0, int64_t y1) {
-                    for (int64_t y = y0; y < y1; ++y)
-                        for (int64_t x = 0; x < c.width(); ++x) {
-                            // Positive where the surroundings are brighter: their light flows in.
-                            const float d = blurred.row(y)[x] - before.row(y)[x];
-                            const float flow = d > 0.0f ? lightLevel[colour] * d : darkLevel[colour] * d;
-                            c.row(y)[x] += level * flow;
+            const float up = level * lightLevel[colour], down = level * darkLevel[colour];
+            ok = withSamples(target, [&](auto tag) {
+                using T = decltype(tag);
+                return parallelFor(
+                    reporter, c.height(),
+                    [&](int64_t y0, int64_t y1) {
+                        std::vector<float> row(static_cast<size_t>(c.width()));
+                        for (int64_t y = y0; y < y1; ++y) {
+                            const float *__restrict b = blurred.row(y), *__restrict a = before.row(y);
+                            const float *__restrict v = c.row(y);
+                            for (int64_t x = 0; x < c.width(); ++x) {
+                                // Positive where the surroundings are brighter: their light flows in.
+                                const float d = b[x] - a[x];
+                                row[size_t(x)] = v[x] + (d > 0.0f ? up : down) * d;
+                            }
+                            toSamples(row.data(), rowOf<T>(target, p, y), c.width(), sampleMax<T>(), sampleMax<T>());
                         }
-                },
-                0.8, 0.9) &&
-                 storePlane(reporter, c, out.get(), p, 0.9, 1.0);
+                    },
+                    0.8 + 0.2 * p / planes, 0.8 + 0.2 * (p + 1) / planes);
+            });
         }
         return out.finish(ok);
     });

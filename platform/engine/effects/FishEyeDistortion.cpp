@@ -2,6 +2,7 @@
 // around a centre, over the whole frame or inside a round lens.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "EffectOutput.h"
 #include "EngineStatus.h"
@@ -17,6 +18,8 @@ namespace {
 constexpr int kRoundLens = 0; // only inside a circle touching the shorter side; else the whole frame
 constexpr float kMaxFieldAngle = 1.2f; // half field of view at full level, radians
 
+constexpr int kTableSteps = 8192; // per table: the stretch varies slowly between entries
+
 // Where output radius rho (0..1 of the lens) reads from, on the same scale.
 float sourceRadius(float rho, float level)
 {
@@ -27,6 +30,35 @@ float sourceRadius(float rho, float level)
         return std::tan(std::min(rho * field, 1.55f)) / std::tan(field);
     return std::atan(rho * std::tan(field)) / field;
 }
+
+// How much a position at radius rho is stretched (source radius / rho), from a table over the
+// radii that occur, so no pixel pays for a tangent.
+class Stretch
+{
+public:
+    Stretch(float level, float largest, bool round) : m_round(round), m_step(std::max(largest, 1e-6f) / kTableSteps)
+    {
+        m_table.resize(kTableSteps + 2);
+        for (size_t i = 0; i < m_table.size(); ++i) {
+            const float rho = float(i) * m_step;
+            m_table[i] = rho <= 0.0f ? sourceRadius(1e-4f, level) / 1e-4f : sourceRadius(rho, level) / rho;
+        }
+    }
+
+    float at(float rho) const
+    {
+        if (m_round && rho >= 1.0f)
+            return 1.0f;
+        const float t = std::min(rho / m_step, float(kTableSteps));
+        const int i = int(t);
+        return m_table[size_t(i)] + (t - float(i)) * (m_table[size_t(i) + 1] - m_table[size_t(i)]);
+    }
+
+private:
+    bool m_round;
+    float m_step;
+    std::vector<float> m_table;
+};
 } // namespace
 
 extern "C" int32_t hvFishEyeDistortion(HVEngineProgress *progress, const HVPImage *input, HVPImage *output,
@@ -45,14 +77,18 @@ extern "C" int32_t hvFishEyeDistortion(HVEngineProgress *progress, const HVPImag
                                  : float(g.recordDiagonal() / 2.0);
         const float cx = float(centerX);
         const float cy = float(centerY);
+        // The farthest corner from the centre bounds the radii met.
+        const float w = float(input->width - 1), h = float(input->height - 1);
+        const float largest = std::max(std::max(std::hypot(cx, cy), std::hypot(w - cx, cy)),
+                                       std::max(std::hypot(cx, h - cy), std::hypot(w - cx, h - cy))) / lens;
+        const Stretch stretch(k, largest, round);
         Progress reporter(progress);
         const bool ok = remap(
             reporter, input, out.get(),
             [&](int64_t x, int64_t y, float &sx, float &sy) {
                 const float dx = float(x) - cx;
                 const float dy = float(y) - cy;
-                const float rho = std::hypot(dx, dy) / lens;
-                const float f = (rho <= 0.0f || (round && rho >= 1.0f)) ? 1.0f : sourceRadius(rho, k) / rho;
+                const float f = stretch.at(std::sqrt(dx * dx + dy * dy) / lens);
                 sx = cx + dx * f;
                 sy = cy + dy * f;
             },

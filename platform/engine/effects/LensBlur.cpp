@@ -9,7 +9,7 @@
 #include "MaskBlend.h"
 #include "Parameters.h"
 #include "Progress.h"
-#include "SampleRows.h"
+#include "RowKernels.h"
 #include "Samples.h"
 #include "hviglint10.h"
 
@@ -47,7 +47,7 @@ extern "C" int32_t hvLensBlur(HVEngineProgress *progress, const HVPImage *input,
                         reporter, input->width, input->height,
                         [&](int64_t y, float *row) { loadBoostedRow(input, c, y, boost, threshold, row); },
                         [&](int64_t y, const float *row) {
-                            storeSamples(row, input->width, rowOf<T>(target, c, y));
+                            toSamples(row, rowOf<T>(target, c, y), input->width, sampleMax<T>(), sampleMax<T>());
                         },
                         from, from + share);
             });

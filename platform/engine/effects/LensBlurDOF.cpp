@@ -13,7 +13,7 @@
 #include "MaskBlend.h"
 #include "Parameters.h"
 #include "Progress.h"
-#include "SampleRows.h"
+#include "RowKernels.h"
 #include "Samples.h"
 #include "hviglint10.h"
 
@@ -164,7 +164,7 @@ extern "C" int32_t hvLensBlurDOF(HVEngineProgress *progress, const HVPImage *inp
                     reporter, h,
                     [&](int64_t y0, int64_t y1) {
                         for (int64_t y = y0; y < y1; ++y)
-                            storeSamples(sum.row(y), w, rowOf<T>(target, c, y));
+                            toSamples(sum.row(y), rowOf<T>(target, c, y), w, sampleMax<T>(), sampleMax<T>());
                     },
                     from + share * 0.95, from + share);
             });

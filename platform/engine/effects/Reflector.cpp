@@ -1,6 +1,8 @@
 // hvReflector: fill light from a photographic reflector held outside the frame: silver, gold,
 // soft gold or white, lifting the shadows most where the light falls.
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "EffectOutput.h"
 #include "EngineStatus.h"
@@ -41,6 +43,18 @@ extern "C" int32_t hvReflector(HVEngineProgress *progress, const HVPImage *input
         const double sy = g.wholeHeight / 2.0 - uy * half + ux * sideways;
         const double spread = reach * 2.0 * half;
 
+        // The Gaussian fall-off is separable: exp(-d^2) = exp(-dx^2) * exp(-dy^2).
+        const int64_t w = input->width, h = input->height;
+        std::vector<float> across(static_cast<size_t>(w)), down(static_cast<size_t>(h));
+        for (int64_t x = 0; x < w; ++x) {
+            const double d = (g.wholeX(double(x)) - sx) / spread;
+            across[size_t(x)] = float(std::exp(-d * d));
+        }
+        for (int64_t y = 0; y < h; ++y) {
+            const double d = (g.wholeY(double(y)) - sy) / spread;
+            down[size_t(y)] = strength * float(std::exp(-d * d));
+        }
+
         Progress reporter(progress);
         const int planes = planeCount(input->type);
         HVPImage *target = out.get();
@@ -48,17 +62,19 @@ extern "C" int32_t hvReflector(HVEngineProgress *progress, const HVPImage *input
             using T = decltype(tag);
             const float top = sampleMax<T>();
             return parallelFor(
-                reporter, input->height,
+                reporter, h,
                 [&](int64_t y0, int64_t y1) {
                     for (int64_t y = y0; y < y1; ++y)
-                        for (int64_t x = 0; x < int64_t(input->width); ++x) {
-                            const double d = std::hypot(g.wholeX(double(x)) - sx, g.wholeY(double(y)) - sy) / spread;
-                            const float light = strength * float(std::exp(-d * d));
-                            for (int p = 0; p < planes; ++p) {
-                                const float v = rowOf<T>(input, p, y)[x] / top;
-                                const float t = planes == 3 ? tint[p] : 1.0f;
-                                // Screen: dark areas gain most, nothing is pushed past white.
-                                rowOf<T>(target, p, y)[x] = toSample<T>((1.0f - (1.0f - v) * (1.0f - light * t)) * top);
+                        for (int p = 0; p < planes; ++p) {
+                            const float lift = down[size_t(y)] * (planes == 3 ? tint[p] : 1.0f);
+                            const T *__restrict src = rowOf<T>(input, p, y);
+                            T *__restrict dst = rowOf<T>(target, p, y);
+                            const float *__restrict light = across.data();
+                            // Screen: dark areas gain most, nothing is pushed past white.
+                            for (int64_t x = 0; x < w; ++x) {
+                                float v = top - (top - float(src[x])) * (1.0f - lift * light[x]);
+                                v = std::min(std::max(v, 0.0f), top);
+                                dst[x] = T(int32_t(v + 0.5f));
                             }
                         }
                 },

@@ -40,6 +40,16 @@ Moments momentsOf(const FloatPlane &p)
     m.varY /= m.sum;
     return m;
 }
+// The blurred impulse keeps its light and has the Gaussian's variances, within a relative tolerance.
+void checkSpread(const FloatPlane &p, float sigmaX, float sigmaY, double sumTolerance, double varianceTolerance)
+{
+    const Moments m = momentsOf(p);
+    QVERIFY(std::fabs(m.sum - 1.0) < sumTolerance);
+    QVERIFY2(std::fabs(m.varX - sigmaX * sigmaX) < varianceTolerance * sigmaX * sigmaX + 0.01,
+             qPrintable(QString::number(m.varX)));
+    QVERIFY2(std::fabs(m.varY - sigmaY * sigmaY) < varianceTolerance * sigmaY * sigmaY + 0.01,
+             qPrintable(QString::number(m.varY)));
+}
 } // namespace
 
 class TestBlurSampling : public QObject
@@ -62,10 +72,7 @@ private slots:
         FloatPlane p = impulse(161);
         Progress progress(nullptr);
         QVERIFY(gaussianBlur(progress, p, sigmaX, sigmaY, 0.0, 1.0));
-        const Moments m = momentsOf(p);
-        QVERIFY(std::fabs(m.sum - 1.0) < 1e-4);
-        QVERIFY2(std::fabs(m.varX - sigmaX * sigmaX) < 0.02 * sigmaX * sigmaX + 0.01, qPrintable(QString::number(m.varX)));
-        QVERIFY2(std::fabs(m.varY - sigmaY * sigmaY) < 0.02 * sigmaY * sigmaY + 0.01, qPrintable(QString::number(m.varY)));
+        checkSpread(p, sigmaX, sigmaY, 1e-4, 0.02);
         // Symmetric around the impulse, peak in the middle.
         QCOMPARE(p.row(80)[80 - 3], p.row(80)[80 + 3]);
         QVERIFY(p.row(80)[80] > p.row(80)[81]);
@@ -86,10 +93,7 @@ private slots:
         FloatPlane p = impulse(321);
         Progress progress(nullptr);
         QVERIFY(gaussianBlur(progress, p, sigmaX, sigmaY, 0.0, 1.0));
-        const Moments m = momentsOf(p);
-        QVERIFY(std::fabs(m.sum - 1.0) < 1e-3);
-        QVERIFY2(std::fabs(m.varX - sigmaX * sigmaX) < 0.03 * sigmaX * sigmaX, qPrintable(QString::number(m.varX)));
-        QVERIFY2(std::fabs(m.varY - sigmaY * sigmaY) < 0.03 * sigmaY * sigmaY, qPrintable(QString::number(m.varY)));
+        checkSpread(p, sigmaX, sigmaY, 1e-3, 0.03);
         // The same three box passes at full size.
         FloatPlane full = impulse(321);
         const float rx = boxRadiusForVariance(sigmaX * sigmaX / 3.0), ry = boxRadiusForVariance(sigmaY * sigmaY / 3.0);

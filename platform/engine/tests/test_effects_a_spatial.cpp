@@ -31,6 +31,8 @@ const NeutralCase kNeutral[] = {
     {"wave level 0", [](auto p, auto in, auto out) { return hvGeomDistortion(p, in, out, 2, 0, 0, 0, 0, 1, 1); }},
     {"twirl level 0", [](auto p, auto in, auto out) { return hvGeomDistortion(p, in, out, 3, 0, 0, 0, 0, 1, 1); }},
     {"motion level 0", [](auto p, auto in, auto out) { return hvMotionBlur(p, in, out, 0, 0, 0, 0, 45); }},
+    {"zoom level 0", [](auto p, auto in, auto out) { return hvMotionBlur(p, in, out, 1, 0, 3, -2, 0); }},
+    {"spin level 0", [](auto p, auto in, auto out) { return hvMotionBlur(p, in, out, 2, 0, 3, -2, 0); }},
     {"prism radius 0", [](auto p, auto in, auto out) { return hvSplitPrism(p, in, out, nullptr, 0, 0, 0, 4, 45, 50, 2); }},
     {"prism mix 0", [](auto p, auto in, auto out) { return hvSplitPrism(p, in, out, nullptr, 0, 0, 10, 4, 45, 0, 1); }},
     {"diffusion level 0", [](auto p, auto in, auto out) {
@@ -118,6 +120,18 @@ private slots:
         QVERIFY(!out.get()->plane0);
     }
 
+    void motionStopsWhenAsked_data() { motionKeepsBrightnessAndRemovesDetail_data(); }
+    void motionStopsWhenAsked()
+    {
+        // Each kind smears by its own method; each must stop and leave the output empty.
+        QFETCH(int, type);
+        TestImage in(HVP_LAYOUT_RGB16, 40, 30), out = TestImage::empty();
+        TestProgress stop(0);
+        QCOMPARE(hvMotionBlur(stop.get(), in.get(), out.get(), type, 60, 0, 0, 30), int32_t(Stopped));
+        QCOMPARE(out.get()->ownership, int32_t(HVP_OWNER_EMPTY));
+        QVERIFY(!out.get()->plane0);
+    }
+
     void everyEffectRefusesAMissingInput_data() { neutralParametersKeepThePicture_data(); }
     void everyEffectRefusesAMissingInput()
     {
@@ -171,11 +185,53 @@ private slots:
         QVERIFY2((alongX ? spanY : spanX) <= 3, qPrintable(QString("%1 x %2").arg(spanX).arg(spanY)));
     }
 
+    void motionAtAnAngleFollowsItsLine_data()
+    {
+        QTest::addColumn<int>("angle");
+        QTest::newRow("30 degrees") << 30;
+        QTest::newRow("45 degrees") << 45;
+        QTest::newRow("120 degrees") << 120;
+        QTest::newRow("-70 degrees") << -70;
+    }
+    void motionAtAnAngleFollowsItsLine()
+    {
+        // Every lit pixel lies near the line through the point in the motion's direction (y down),
+        // and the light reaches far along it both ways.
+        QFETCH(int, angle);
+        TestImage in(HVP_LAYOUT_RGB16, 121, 121), out = TestImage::empty();
+        point(in, 60, 60);
+        QCOMPARE(hvMotionBlur(nullptr, in.get(), out.get(), 0, 40, 0, 0, angle), int32_t(Ok));
+        const double t = angle * M_PI / 180.0, dx = std::cos(t), dy = -std::sin(t);
+        double lowest = 0, highest = 0, total = 0;
+        for (int y = 0; y < 121; ++y)
+            for (int x = 0; x < 121; ++x) {
+                const double v = out.level(x, y, 1);
+                if (v <= 0.0)
+                    continue;
+                total += v;
+                const double along = (x - 60) * dx + (y - 60) * dy, across = -(x - 60) * dy + (y - 60) * dx;
+                QVERIFY2(std::fabs(across) < 2.0, qPrintable(QString("%1,%2").arg(x).arg(y)));
+                lowest = std::min(lowest, along);
+                highest = std::max(highest, along);
+            }
+        // Level 40 of a 171-pixel diagonal: 6.8 pixels long.
+        QVERIFY2(lowest < -2.5 && highest > 2.5, qPrintable(QString("%1 %2").arg(lowest).arg(highest)));
+        QVERIFY(std::fabs(total - 1.0) < 0.01);
+    }
+
+    void motionKeepsBrightnessAndRemovesDetail_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::newRow("linear") << 0;
+        QTest::newRow("zoom") << 1;
+        QTest::newRow("spin") << 2;
+    }
     void motionKeepsBrightnessAndRemovesDetail()
     {
+        QFETCH(int, type);
         TestImage in(HVP_LAYOUT_RGB8, 64, 48), out = TestImage::empty();
         in.fillLevels([](int x, int y, int p) { return 0.2f + 0.6f * testTexture(x, y, p); });
-        QCOMPARE(hvMotionBlur(nullptr, in.get(), out.get(), 0, 60, 0, 0, 0), int32_t(Ok));
+        QCOMPARE(hvMotionBlur(nullptr, in.get(), out.get(), type, 60, 0, 0, 0), int32_t(Ok));
         for (int p = 0; p < 3; ++p) {
             QVERIFY(std::fabs(out.mean(p) - in.mean(p)) < 0.01);
             QVERIFY(out.detail(p) < 0.3 * in.detail(p));
