@@ -5,7 +5,7 @@
 
 #include "Colour.h"
 #include "ImageRecord.h"
-#include "RowKernels.h"
+#include "Lanes.h"
 #include "Samples.h"
 
 namespace hvengine {
@@ -18,6 +18,29 @@ void loadTyped(const T *src, uint32_t n, float *row)
     const float scale = 1.0f / sampleMax<T>();
     for (uint32_t x = 0; x < n; ++x)
         row[x] = float(src[x]) * scale;
+}
+
+// Row floats through the kernels' sample store: the rounding and packing of pixel kernels.
+template <typename Isa, typename T>
+void storeRowAs(Isa isa, const float *row, uint32_t n, T *dst)
+{
+    uint32_t x = 0;
+    for (; x + kLaneCount <= n; x += kLaneCount) {
+        Lanes v;
+        std::memcpy(&v, row + x, sizeof v);
+        storeLevels(isa, dst, x, n, v);
+    }
+    if (x < n) {
+        Lanes v{};
+        std::memcpy(&v, row + x, (n - x) * sizeof(float));
+        storeLevels(isa, dst, x, n, v);
+    }
+}
+
+template <typename T>
+void storeTyped(const float *row, uint32_t n, T *dst)
+{
+    withBestIsa([&](auto isa) { storeRowAs(isa, row, n, dst); });
 }
 
 } // namespace
@@ -59,9 +82,9 @@ void loadMaskRow(const HVPImage *mask, int64_t y, float *row, float *scratch)
 void storeRow(const HVPImage *image, int plane, int64_t y, const float *row)
 {
     if (is16Bit(image))
-        toSamples(row, rowOf<uint16_t>(image, plane, y), image->width, sampleMax<uint16_t>(), sampleMax<uint16_t>());
+        storeTyped(row, image->width, rowOf<uint16_t>(image, plane, y));
     else
-        toSamples(row, rowOf<uint8_t>(image, plane, y), image->width, sampleMax<uint8_t>(), sampleMax<uint8_t>());
+        storeTyped(row, image->width, rowOf<uint8_t>(image, plane, y));
 }
 
 void storeRgbRow(const HVPImage *image, int64_t y, const float *const rgb[3])
