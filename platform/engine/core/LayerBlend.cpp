@@ -56,11 +56,8 @@ void blendRow(Isa isa, const Blend &b, int64_t y)
 template <BlendMode M>
 bool blendAs(Progress &progress, const Blend &b)
 {
-    return withSamples(b.input, [&](auto tag) {
-        using T = decltype(tag);
-        return forEachRow(progress, b.input->width, b.input->height, 0, [&](int64_t y, RowScratch &) {
-            withBestIsa([&](auto isa) { blendRow<M, decltype(isa), T>(isa, b, y); });
-        });
+    return forEachKernelRow(progress, b.input, [&](auto isa, auto tag, int64_t y) {
+        blendRow<M, decltype(isa), decltype(tag)>(isa, b, y);
     });
 }
 

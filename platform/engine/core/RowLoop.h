@@ -3,8 +3,10 @@
 
 #include <cstdint>
 
+#include "Lanes.h"
 #include "Progress.h"
 #include "SampleRows.h"
+#include "Samples.h"
 
 namespace hvengine {
 
@@ -22,6 +24,18 @@ bool forEachRow(Progress &progress, uint32_t width, int64_t height, int scratchR
                 body(y, scratch);
         },
         from, to);
+}
+
+// The frame of a pixel kernel: runs body(isa, tag, y) for every row y of `image` on all cores,
+// tag a value of the record's sample type and isa the best instruction set (see Lanes.h).
+template <typename F>
+bool forEachKernelRow(Progress &progress, const HVPImage *image, F &&body)
+{
+    return withSamples(image, [&](auto tag) {
+        return forEachRow(progress, image->width, image->height, 0, [&](int64_t y, RowScratch &) {
+            withBestIsa([&](auto isa) { body(isa, tag, y); });
+        });
+    });
 }
 
 } // namespace hvengine

@@ -77,14 +77,11 @@ extern "C" int32_t hvAdjustment(HVEngineProgress *progress, const HVPImage *inpu
         if (const int32_t code = out.prepare(input, layoutLike(HVP_LAYOUT_RGB8, input)); code != Ok)
             return code;
         Progress p(progress);
-        const bool done = withSamples(input, [&](auto tag) {
-            using T = decltype(tag);
-            return forEachRow(p, input->width, input->height, 0, [&](int64_t y, RowScratch &) {
-                // Curves by sample look-up first; the saturation then reworks the output row in place.
-                tables.mapRgb(input, out.get(), y);
-                if (!keepsSaturation)
-                    withBestIsa([&](auto isa) { saturateRow<decltype(isa), T>(isa, out.get(), y, factor, boost); });
-            });
+        const bool done = forEachKernelRow(p, input, [&](auto isa, auto tag, int64_t y) {
+            // Curves by sample look-up first; the saturation then reworks the output row in place.
+            tables.mapRgb(input, out.get(), y);
+            if (!keepsSaturation)
+                saturateRow<decltype(isa), decltype(tag)>(isa, out.get(), y, factor, boost);
         });
         return out.finish(done);
     });

@@ -63,13 +63,10 @@ extern "C" int32_t hvColorFiltering(HVEngineProgress *progress, const HVPImage *
         if (const int32_t code = out.prepare(input, layoutLike(HVP_LAYOUT_RGB8, input)); code != Ok)
             return code;
         Progress p(progress);
-        const bool done = withSamples(input, [&](auto tag) {
-            using T = decltype(tag);
-            return forEachRow(p, input->width, input->height, 0, [&](int64_t y, RowScratch &) {
-                tables.mapRgb(input, out.get(), y);
-                if (mask)
-                    withBestIsa([&](auto isa) { mixThroughMask<decltype(isa), T>(isa, input, mask, out.get(), y); });
-            });
+        const bool done = forEachKernelRow(p, input, [&](auto isa, auto tag, int64_t y) {
+            tables.mapRgb(input, out.get(), y);
+            if (mask)
+                mixThroughMask<decltype(isa), decltype(tag)>(isa, input, mask, out.get(), y);
         });
         return out.finish(done);
     });

@@ -96,11 +96,8 @@ extern "C" int32_t hvHLSColorSpaceAdjust(HVEngineProgress *progress, const HVPIm
         if (const int32_t code = out.prepare(input, layoutLike(HVP_LAYOUT_RGB8, input)); code != Ok)
             return code;
         Progress p(progress);
-        const bool done = withSamples(input, [&](auto tag) {
-            using T = decltype(tag);
-            return forEachRow(p, input->width, input->height, 0, [&](int64_t y, RowScratch &) {
-                withBestIsa([&](auto isa) { adjustRow<decltype(isa), T>(isa, input, out.get(), y, settings); });
-            });
+        const bool done = forEachKernelRow(p, input, [&](auto isa, auto tag, int64_t y) {
+            adjustRow<decltype(isa), decltype(tag)>(isa, input, out.get(), y, settings);
         });
         return out.finish(done);
     });

@@ -59,11 +59,8 @@ extern "C" int32_t hvVignette(HVEngineProgress *progress, const HVPImage *input,
         if (const int32_t code = out.prepare(input, input->type); code != Ok)
             return code;
         Progress p(progress);
-        const bool done = withSamples(input, [&](auto tag) {
-            using T = decltype(tag);
-            return forEachRow(p, input->width, input->height, 0, [&](int64_t y, RowScratch &) {
-                withBestIsa([&](auto isa) { shadeRow<decltype(isa), T>(isa, input, mask, out.get(), y, strength); });
-            });
+        const bool done = forEachKernelRow(p, input, [&](auto isa, auto tag, int64_t y) {
+            shadeRow<decltype(isa), decltype(tag)>(isa, input, mask, out.get(), y, strength);
         });
         return out.finish(done);
     });
