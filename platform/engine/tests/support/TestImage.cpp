@@ -1,5 +1,6 @@
 #include "TestImage.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -90,6 +91,79 @@ void TestImage::set(int x, int y, int plane, int value)
         row[x] = uint8_t(value);
 }
 
+int TestImage::sampleMax() const
+{
+    return (m_record.type & HVP_LAYOUT_16BIT_FLAG) ? HVP_SAMPLE16_MAX : 255;
+}
+
+float TestImage::level(int x, int y, int plane) const
+{
+    return at(x, y, plane) / float(sampleMax());
+}
+
+void TestImage::setLevel(int x, int y, int plane, float value)
+{
+    set(x, y, plane, int(std::lround(std::clamp(value, 0.0f, 1.0f) * sampleMax())));
+}
+
+void TestImage::fillLevels(const LevelFill &value)
+{
+    for (int p = 0; p < planes(); ++p)
+        for (int y = 0; y < height(); ++y)
+            for (int x = 0; x < width(); ++x)
+                setLevel(x, y, p, value(x, y, p));
+}
+
+void TestImage::fillLevels(float value)
+{
+    fillLevels([value](int, int, int) { return value; });
+}
+
+void TestImage::placeIn(TestImage &whole, int decimation, int left, int top)
+{
+    m_record.parent = whole.get();
+    m_record.decimation = decimation;
+    m_record.roiX = uint32_t(left);
+    m_record.roiY = uint32_t(top);
+    m_record.roiWidth = m_record.width * uint32_t(decimation);
+    m_record.roiHeight = m_record.height * uint32_t(decimation);
+}
+
+double TestImage::mean(int plane) const
+{
+    double sum = 0.0;
+    for (int y = 0; y < height(); ++y)
+        for (int x = 0; x < width(); ++x)
+            sum += level(x, y, plane);
+    return sum / (double(width()) * height());
+}
+
+double TestImage::detail(int plane) const
+{
+    double sum = 0.0;
+    for (int y = 0; y < height(); ++y)
+        for (int x = 1; x < width(); ++x)
+            sum += std::fabs(level(x, y, plane) - level(x - 1, y, plane));
+    return sum / (double(width() - 1) * height());
+}
+
+double TestImage::maxDifference(const TestImage &other) const
+{
+    double worst = 0.0;
+    for (int p = 0; p < planes(); ++p)
+        for (int y = 0; y < height(); ++y)
+            for (int x = 0; x < width(); ++x)
+                worst = std::max(worst, double(std::fabs(level(x, y, p) - other.level(x, y, p))));
+    return worst;
+}
+
+float testTexture(int x, int y, int plane)
+{
+    uint32_t h = uint32_t(x * 73856093) ^ uint32_t(y * 19349663) ^ uint32_t(plane * 83492791);
+    h = (h ^ (h >> 13)) * 0x5bd1e995u;
+    return float((h >> 8) & 0xff) / 255.0f;
+}
+
 QString sourcePath(const QString &relative)
 {
     return qEnvironmentVariable("HV_SOURCE_DIR", QStringLiteral(".")) + QLatin1Char('/') + relative;
@@ -126,4 +200,20 @@ double psnr(const HVPImage *a, const HVPImage *b)
     }
     const double mse = sum / (3.0 * a->width * a->height);
     return mse <= 0 ? 200.0 : 10.0 * std::log10(peak * peak / mse);
+}
+
+TestProgress::TestProgress(int32_t answer) : m_answer(answer)
+{
+    std::memset(&m_record, 0, sizeof m_record);
+    m_record.stepProgress = 100000;
+    m_record.progressScale = 100000;
+    m_record.progressCallback = &TestProgress::callback;
+    m_record.progressContext = this;
+}
+
+int32_t TestProgress::callback(int32_t, int32_t, void *context)
+{
+    auto *self = static_cast<TestProgress *>(context);
+    ++self->m_calls;
+    return self->m_answer;
 }

@@ -1,0 +1,468 @@
+// hvMotionBlur: the smear of a moving camera or subject: along a straight line, zooming towards or
+// turning around a centre (given as an offset from the middle of the picture).
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "Blur.h"
+#include "EffectOutput.h"
+#include "EngineStatus.h"
+#include "FloatPlane.h"
+#include "Geometry.h"
+#include "Parameters.h"
+#include "Progress.h"
+#include "RowKernels.h"
+#include "Sampling.h"
+#include "Samples.h"
+#include "hviglint10.h"
+
+using namespace hvengine;
+
+namespace {
+enum MotionType { Linear = 0, Zoom = 1, Spin = 2 };
+constexpr int kMaxPasses = 10;
+// Columns (or rows) of the picture sheared and smeared together: their sources stay in cache.
+constexpr int64_t kStrip = 256;
+
+// A straight smear as a box filter along sheared lines. The motion's major axis u is x or y; along
+// it the smear reaches `reach` each way, and the minor axis v moves `slope` per step of u. The
+// picture is sheared so that the smear's lines become rows (S(u, j) = in(u, j + slope * u)),
+// box-filtered along them with running sums, and sheared back: the cost is that of three passes
+// over the picture whatever the length.
+template <typename T, bool transposed>
+class LinearSmear
+{
+public:
+    LinearSmear(const HVPImage *input, HVPImage *output, float reach, float slope)
+        : m_in(input), m_out(output), m_reach(reach), m_slope(slope),
+          m_u(transposed ? input->height : input->width), m_v(transposed ? input->width : input->height),
+          m_margin(int64_t(std::ceil(reach)) + 2)
+    {
+    }
+
+    int64_t strips() const { return (m_u + kStrip - 1) / kStrip; }
+
+    void run(int64_t strip) const
+    {
+        const int64_t u0 = strip * kStrip, u1 = std::min(m_u, u0 + kStrip);
+        const int64_t ua = u0 - m_margin, width = u1 - u0 + 2 * m_margin;
+        // Sheared rows j cover every v - slope * u the strip's outputs read.
+        const int64_t j0 = int64_t(std::floor(std::min(-m_slope * u0, -m_slope * (u1 - 1)))) - 1;
+        const int64_t j1 = m_v + int64_t(std::ceil(std::max(-m_slope * u0, -m_slope * (u1 - 1)))) + 1;
+        const int64_t rows = j1 - j0 + 1;
+        // Sample steps: along v, and to the next u, in the record's planes.
+        const int64_t pitch = int64_t(m_in->stride) / int64_t(sizeof(T));
+        const int64_t vStep = transposed ? 1 : pitch, uStep = transposed ? pitch : 1;
+        // Per column of the strip: where it reads (edges extended along u), and the shift between
+        // sheared rows and picture rows, whole and fraction, both ways.
+        std::vector<int64_t> reads(static_cast<size_t>(width)), whole(static_cast<size_t>(width)),
+            back(static_cast<size_t>(width));
+        std::vector<float> fraction(static_cast<size_t>(width)), backFraction(static_cast<size_t>(width));
+        for (int64_t i = 0; i < width; ++i) {
+            const double at = double(m_slope) * double(ua + i);
+            whole[size_t(i)] = int64_t(std::floor(at));
+            fraction[size_t(i)] = float(at - std::floor(at));
+            back[size_t(i)] = int64_t(std::floor(-at));
+            backFraction[size_t(i)] = float(-at - std::floor(-at));
+            reads[size_t(i)] = std::clamp<int64_t>(ua + i, 0, m_u - 1) * uStep + whole[size_t(i)] * vStep;
+        }
+        const int64_t lowest = *std::min_element(whole.begin(), whole.end());
+        const int64_t highest = *std::max_element(whole.begin(), whole.end());
+        std::vector<float> sheared(static_cast<size_t>(rows * width)), line(static_cast<size_t>(width)), pad;
+        const float scale = 1.0f / sampleMax<T>();
+        const int planes = planeCount(m_in->type);
+        for (int p = 0; p < planes; ++p) {
+            const T *plane = reinterpret_cast<const T *>(planeOf(m_in, p));
+            for (int64_t j = j0; j <= j1; ++j) {
+                float *s = &sheared[size_t((j - j0) * width)];
+                if (j + lowest >= 0 && j + highest + 1 <= m_v - 1) {
+                    const T *base = plane + j * vStep;
+                    for (int64_t i = 0; i < width; ++i) {
+                        const T *at = base + reads[size_t(i)];
+                        s[i] = (float(at[0]) + fraction[size_t(i)] * (float(at[vStep]) - float(at[0]))) * scale;
+                    }
+                } else {
+                    // Near the first and last rows: edges extended along v.
+                    for (int64_t i = 0; i < width; ++i) {
+                        const int64_t u = std::clamp<int64_t>(ua + i, 0, m_u - 1) * uStep;
+                        const int64_t v = j + whole[size_t(i)];
+                        const float a = plane[u + std::clamp<int64_t>(v, 0, m_v - 1) * vStep];
+                        const float b = plane[u + std::clamp<int64_t>(v + 1, 0, m_v - 1) * vStep];
+                        s[i] = (a + fraction[size_t(i)] * (b - a)) * scale;
+                    }
+                }
+                boxFilterLine(s, line.data(), width, m_reach, pad);
+                std::copy(line.begin(), line.end(), s);
+            }
+            write(p, u0, u1, ua, j0, width, sheared, back, backFraction);
+        }
+    }
+
+private:
+    // Output (u, v) lies on sheared row v - slope * u: between two rows, at the column's fraction.
+    void write(int p, int64_t u0, int64_t u1, int64_t ua, int64_t j0, int64_t width, const std::vector<float> &sheared,
+               const std::vector<int64_t> &back, const std::vector<float> &backFraction) const
+    {
+        const float top = sampleMax<T>();
+        std::vector<int64_t> from(static_cast<size_t>(u1 - u0));
+        for (int64_t u = u0; u < u1; ++u)
+            from[size_t(u - u0)] = (back[size_t(u - ua)] - j0) * width + (u - ua);
+        auto value = [&](int64_t u, int64_t v) {
+            const float *s = sheared.data() + v * width + from[size_t(u - u0)];
+            float x = (s[0] + backFraction[size_t(u - ua)] * (s[width] - s[0])) * top;
+            x = std::min(std::max(x, 0.0f), top);
+            return T(int32_t(x + 0.5f));
+        };
+        if (transposed) {
+            for (int64_t u = u0; u < u1; ++u) {
+                T *dst = rowOf<T>(m_out, p, u);
+                for (int64_t v = 0; v < m_v; ++v)
+                    dst[v] = value(u, v);
+            }
+            return;
+        }
+        for (int64_t v = 0; v < m_v; ++v) {
+            T *dst = rowOf<T>(m_out, p, v);
+            for (int64_t u = u0; u < u1; ++u)
+                dst[u] = value(u, v);
+        }
+    }
+
+    const HVPImage *m_in;
+    HVPImage *m_out;
+    float m_reach;
+    float m_slope;
+    int64_t m_u, m_v;
+    int64_t m_margin;
+};
+
+bool smearLinear(Progress &progress, const HVPImage *input, HVPImage *output, float length, float angle)
+{
+    const float dx = std::cos(angle), dy = -std::sin(angle);
+    const bool steep = std::fabs(dy) > std::fabs(dx);
+    const float major = steep ? dy : dx, minor = steep ? dx : dy;
+    const float reach = 0.5f * length * std::fabs(major);
+    const float slope = minor / major;
+    return withSamples(input, [&](auto tag) {
+        using T = decltype(tag);
+        auto go = [&](const auto &smear) {
+            return parallelFor(
+                progress, smear.strips(),
+                [&](int64_t s0, int64_t s1) {
+                    for (int64_t s = s0; s < s1; ++s)
+                        smear.run(s);
+                },
+                0.0, 1.0);
+        };
+        return steep ? go(LinearSmear<T, true>(input, output, reach, slope))
+                     : go(LinearSmear<T, false>(input, output, reach, slope));
+    });
+}
+
+// The distance from (cx, cy) to the record's farthest corner pixel.
+float farthestCorner(const HVPImage *image, float cx, float cy)
+{
+    const float w = float(image->width - 1), h = float(image->height - 1);
+    return std::max(std::max(std::hypot(cx, cy), std::hypot(w - cx, cy)),
+                    std::max(std::hypot(cx, h - cy), std::hypot(w - cx, h - cy)));
+}
+
+// atan2(y, x) in [0, 2 pi), from a polynomial good to about 1e-7 on [0, 1] (Abramowitz and Stegun
+// 4.4.49), with the octants folded onto it: several times cheaper than the library's.
+inline float angleOf(float y, float x)
+{
+    const float ax = std::fabs(x), ay = std::fabs(y);
+    const float big = std::max(ax, ay), small = std::min(ax, ay);
+    const float z = big > 0.0f ? small / big : 0.0f, z2 = z * z;
+    float a = -0.0161657367f + z2 * 0.0028662257f;
+    a = 0.0429096138f + z2 * a;
+    a = -0.0752896400f + z2 * a;
+    a = 0.1065626393f + z2 * a;
+    a = -0.1420889944f + z2 * a;
+    a = 0.1999355085f + z2 * a;
+    a = -0.3333314528f + z2 * a;
+    a = z * (1.0f + z2 * a);
+    a = ay > ax ? 0.5f * kPi - a : a;
+    a = x < 0.0f ? kPi - a : a;
+    return y < 0.0f ? 2.0f * kPi - a : a;
+}
+
+// A spin as a box filter around circles: the picture is read onto rings of whole radii, each with
+// about one sample per pixel of its circumference, every ring is box-filtered around (running sums,
+// wrapping), and every pixel reads its place between the two rings around it. About two reads of
+// the picture whatever the turn. Rings are read wedge by wedge and written tile by tile, so
+// neighbouring rings meet the same cache lines; their samples keep the planes side by side.
+class SpinSmear
+{
+public:
+    SpinSmear(const HVPImage *input, float cx, float cy, float turn)
+        : m_in(input), m_cx(cx), m_cy(cy), m_turn(turn), m_planes(planeCount(input->type))
+    {
+        m_radii = int64_t(std::ceil(farthestCorner(input, cx, cy))) + 2;
+        m_offset.push_back(0);
+        for (int64_t r = 0; r < m_radii; ++r)
+            m_offset.push_back(m_offset.back() + std::max<int64_t>(8, int64_t(std::ceil(2.0 * kPi * double(r)))));
+        m_rings.resize(static_cast<size_t>(m_offset.back() * m_planes));
+    }
+
+    bool run(Progress &progress, HVPImage *output)
+    {
+        const int64_t tilesDown = (int64_t(m_in->height) + kTile - 1) / kTile;
+        return withSamples(m_in, [&](auto tag) {
+            using T = decltype(tag);
+            return parallelFor(
+                       progress, kWedges, [&](int64_t w0, int64_t w1) { readWedges<T>(w0, w1); }, 0.0, 0.4) &&
+                   parallelFor(
+                       progress, m_radii,
+                       [&](int64_t r0, int64_t r1) {
+                           for (int64_t r = r0; r < r1; ++r)
+                               turnRing(r);
+                       },
+                       0.4, 0.6) &&
+                   parallelFor(
+                       progress, tilesDown, [&](int64_t t0, int64_t t1) { writeTiles<T>(output, t0, t1); }, 0.6, 1.0);
+        });
+    }
+
+private:
+    static constexpr int64_t kWedges = 256;
+    static constexpr int64_t kTile = 64;
+
+    int64_t count(int64_t r) const { return m_offset[size_t(r) + 1] - m_offset[size_t(r)]; }
+    float *ring(int64_t r) { return &m_rings[size_t(m_offset[size_t(r)] * m_planes)]; }
+    const float *ring(int64_t r) const { return &m_rings[size_t(m_offset[size_t(r)] * m_planes)]; }
+
+    template <typename T>
+    void readWedges(int64_t w0, int64_t w1)
+    {
+        const int64_t w = m_in->width, h = m_in->height;
+        const int64_t pitch = int64_t(m_in->stride) / int64_t(sizeof(T));
+        const float scale = 1.0f / sampleMax<T>();
+        const T *planes[3] = {};
+        for (int p = 0; p < m_planes; ++p)
+            planes[p] = reinterpret_cast<const T *>(planeOf(m_in, p));
+        for (int64_t wedge = w0; wedge < w1; ++wedge)
+            for (int64_t r = 0; r < m_radii; ++r) {
+                const int64_t n = count(r);
+                const int64_t first = (wedge * n + kWedges - 1) / kWedges, last = ((wedge + 1) * n + kWedges - 1) / kWedges;
+                // Along the wedge's piece of the circle by repeated small turns, in double.
+                const double step = 2.0 * double(kPi) / double(n), c = std::cos(step), s = std::sin(step);
+                double ux = std::cos(step * double(first)), uy = std::sin(step * double(first));
+                float *samples = ring(r);
+                for (int64_t i = first; i < last; ++i) {
+                    const BilinearTap t = bilinearTap(m_cx + float(double(r) * ux), m_cy + float(double(r) * uy), w, h);
+                    const int64_t top = t.y0 * pitch, bottom = t.y1 * pitch;
+                    for (int p = 0; p < m_planes; ++p) {
+                        const T *q = planes[p];
+                        const float a = float(q[top + t.x0]) + t.fx * (float(q[top + t.x1]) - float(q[top + t.x0]));
+                        const float b =
+                            float(q[bottom + t.x0]) + t.fx * (float(q[bottom + t.x1]) - float(q[bottom + t.x0]));
+                        samples[i * m_planes + p] = (a + t.fy * (b - a)) * scale;
+                    }
+                    const double nx = c * ux - s * uy;
+                    uy = s * ux + c * uy;
+                    ux = nx;
+                }
+            }
+    }
+
+    // The turn is a box of the same angle on every ring, wrapped around by copying the ring's far
+    // end before its start and its start after its end.
+    void turnRing(int64_t r)
+    {
+        thread_local std::vector<float> padded, line, pad;
+        const int64_t n = count(r);
+        const float half = 0.5f * m_turn / (2.0f * kPi) * float(n);
+        const int64_t margin = std::min(n, int64_t(std::ceil(half)) + 1);
+        float *samples = ring(r);
+        padded.resize(size_t(n + 2 * margin));
+        line.resize(padded.size());
+        for (int p = 0; p < m_planes; ++p) {
+            for (int64_t i = 0; i < margin; ++i)
+                padded[size_t(i)] = samples[(n - margin + i) * m_planes + p];
+            for (int64_t i = 0; i < n; ++i)
+                padded[size_t(margin + i)] = samples[i * m_planes + p];
+            for (int64_t i = 0; i < margin; ++i)
+                padded[size_t(margin + n + i)] = samples[i * m_planes + p];
+            boxFilterLine(padded.data(), line.data(), int64_t(padded.size()), half, pad);
+            for (int64_t i = 0; i < n; ++i)
+                samples[i * m_planes + p] = line[size_t(i + margin)];
+        }
+    }
+
+    template <typename T>
+    void writeTiles(HVPImage *output, int64_t t0, int64_t t1) const
+    {
+        const int64_t w = m_in->width, h = m_in->height;
+        const float top = sampleMax<T>();
+        float radius[kTile], turns[kTile], v[3][kTile];
+        for (int64_t y0 = t0 * kTile; y0 < std::min(h, t1 * kTile); y0 += kTile)
+            for (int64_t x0 = 0; x0 < w; x0 += kTile)
+                for (int64_t y = y0; y < std::min(h, y0 + kTile); ++y) {
+                    const int64_t span = std::min(w - x0, kTile);
+                    const float dy = float(y) - m_cy;
+                    for (int64_t k = 0; k < span; ++k) {
+                        const float dx = float(x0 + k) - m_cx;
+                        radius[k] = std::sqrt(dx * dx + dy * dy);
+                        turns[k] = angleOf(dy, dx) * (0.5f / kPi);
+                    }
+                    for (int64_t k = 0; k < span; ++k) {
+                        const int64_t inner = std::min(int64_t(radius[k]), m_radii - 2);
+                        const float between = std::min(radius[k] - float(inner), 1.0f);
+                        float ends[2][3];
+                        for (int e = 0; e < 2; ++e) {
+                            const int64_t n = count(inner + e);
+                            const float t = turns[k] * float(n);
+                            const int64_t i = std::min(int64_t(t), n - 1);
+                            const float f = t - float(i);
+                            const float *a = ring(inner + e) + i * m_planes;
+                            const float *b = ring(inner + e) + (i + 1 == n ? 0 : i + 1) * m_planes;
+                            for (int p = 0; p < m_planes; ++p)
+                                ends[e][p] = a[p] + f * (b[p] - a[p]);
+                        }
+                        for (int p = 0; p < m_planes; ++p)
+                            v[p][k] = ends[0][p] + between * (ends[1][p] - ends[0][p]);
+                    }
+                    for (int p = 0; p < m_planes; ++p)
+                        toSamples(v[p], rowOf<T>(output, p, y) + x0, span, top, top);
+                }
+    }
+
+    const HVPImage *m_in;
+    float m_cx, m_cy, m_turn;
+    int m_planes;
+    int64_t m_radii = 0;
+    std::vector<int64_t> m_offset;
+    std::vector<float> m_rings;
+};
+
+// Zoom and spin are built by doubling: each pass averages every pixel with itself moved by half the
+// current span either way, so n passes average 2^n evenly spaced positions at a cost of n. Both
+// moves are affine, so along a row the source positions step by a constant.
+struct Affine {
+    float x0, y0; // source of the row's first pixel
+    float dx, dy; // step per pixel
+};
+
+struct Motion {
+    int type;
+    float zoom; // log of the scale spanned
+    float turn; // radians spanned
+    float cx, cy;
+
+    // Where the pixels of row y read, moved by fraction t (-0.5..0.5) of the whole span.
+    Affine row(float y, float t) const
+    {
+        if (type == Zoom) {
+            const float s = std::exp(zoom * t);
+            return {cx - cx * s, cy + (y - cy) * s, s, 0.0f};
+        }
+        const float c = std::cos(turn * t), s = std::sin(turn * t);
+        return {cx - c * cx - s * (y - cy), cy - s * cx + c * (y - cy), c, s};
+    }
+};
+
+// Row y of every plane of `out`: the mean of bilinear reads of `in` at the positions of two affine
+// rows. Each position's taps are worked out once for all planes.
+void averageOfTwo(const std::vector<FloatPlane> &in, const Affine &a, const Affine &b, int64_t y,
+                  std::vector<FloatPlane> &out)
+{
+    const int64_t w = in[0].width(), h = in[0].height();
+    const float maxX = float(w - 1), maxY = float(h - 1);
+    const size_t planes = in.size();
+    float *dst[3] = {};
+    for (size_t p = 0; p < planes; ++p)
+        dst[p] = out[p].row(y);
+    for (int64_t x = 0; x < w; ++x) {
+        float sum[3] = {0.0f, 0.0f, 0.0f};
+        for (const Affine *m : {&a, &b}) {
+            const float sx = std::min(std::max(m->x0 + m->dx * float(x), 0.0f), maxX);
+            const float sy = std::min(std::max(m->y0 + m->dy * float(x), 0.0f), maxY);
+            const int64_t ix = int64_t(sx), iy = int64_t(sy);
+            const float fx = sx - float(ix), fy = sy - float(iy);
+            const int64_t right = std::min(ix + 1, w - 1) - ix;
+            const int64_t down = (std::min(iy + 1, h - 1) - iy) * w;
+            for (size_t p = 0; p < planes; ++p) {
+                const float *q = in[p].row(iy) + ix;
+                const float top = q[0] + fx * (q[right] - q[0]);
+                const float bottom = q[down] + fx * (q[down + right] - q[down]);
+                sum[p] += top + fy * (bottom - top);
+            }
+        }
+        for (size_t p = 0; p < planes; ++p)
+            dst[p][x] = 0.5f * sum[p];
+    }
+}
+
+bool smearPass(Progress &progress, const Motion &m, float span, const std::vector<FloatPlane> &in,
+               std::vector<FloatPlane> &out, double from, double to)
+{
+    return parallelFor(
+        progress, in[0].height(),
+        [&](int64_t y0, int64_t y1) {
+            for (int64_t y = y0; y < y1; ++y)
+                averageOfTwo(in, m.row(float(y), -span / 2.0f), m.row(float(y), span / 2.0f), y, out);
+        },
+        from, to);
+}
+
+bool smearAround(Progress &progress, const Motion &m, int passes, const HVPImage *input, HVPImage *output)
+{
+    const int planes = planeCount(input->type);
+    std::vector<FloatPlane> a(static_cast<size_t>(planes)), b(static_cast<size_t>(planes));
+    bool ok = true;
+    for (int p = 0; p < planes && ok; ++p) {
+        ok = loadPlane(progress, input, p, a[size_t(p)], 0.0, 0.05);
+        b[size_t(p)].resize(input->width, input->height);
+    }
+    const double share = 0.9 / std::max(1, passes);
+    for (int k = 0; k < passes && ok; ++k) {
+        // Spans 1/2, 1/4, ... of the whole: together 2^passes positions across it.
+        const float span = std::ldexp(1.0f, -(k + 1));
+        ok = smearPass(progress, m, span, a, b, 0.05 + k * share, 0.05 + (k + 1) * share);
+        a.swap(b);
+    }
+    for (int p = 0; p < planes && ok; ++p)
+        ok = storePlane(progress, a[size_t(p)], output, p, 0.95, 1.0);
+    return ok;
+}
+} // namespace
+
+extern "C" int32_t hvMotionBlur(HVEngineProgress *progress, const HVPImage *input, HVPImage *output,
+                                int32_t motionType, int32_t level, int32_t centerX, int32_t centerY, int32_t angle)
+{
+    return guarded("hvMotionBlur", [&]() -> int32_t {
+        const float strength = float(clampParam(level, 0, 100)) / 100.0f;
+        EffectOutput out(output, {input});
+        const int32_t code = out.start(input, "hvMotionBlur input");
+        if (code != Ok)
+            return code;
+        const RegionGeometry g = geometryOf(input);
+        const int type = clampParam(motionType, 0, 2);
+        // Level 100: a tenth of the diagonal, half again the scale, or 45 degrees.
+        const float length = float(strength * 0.1 * g.recordDiagonal());
+        Motion m{};
+        m.type = type;
+        m.cx = float(g.recordX(g.wholeWidth / 2.0)) + float(centerX);
+        m.cy = float(g.recordY(g.wholeHeight / 2.0)) + float(centerY);
+        m.zoom = std::log(1.0f + 0.5f * strength);
+        m.turn = radians(45.0f * strength);
+
+        Progress reporter(progress);
+        bool ok;
+        if (type == Linear) {
+            ok = smearLinear(reporter, input, out.get(), length, radians(float(angle % 360)));
+        } else {
+            // How far the smear reaches at the corner farthest from the centre.
+            const float reach = farthestCorner(input, m.cx, m.cy) * (type == Zoom ? m.zoom : m.turn);
+            if (type == Spin && reach >= 1.0f) {
+                ok = SpinSmear(input, m.cx, m.cy, m.turn).run(reporter, out.get());
+            } else {
+                // Passes enough for neighbouring positions to be about a pixel apart there.
+                const int passes = reach < 1.0f ? 0 : std::min(kMaxPasses, int(std::ceil(std::log2(reach))));
+                ok = smearAround(reporter, m, passes, input, out.get());
+            }
+        }
+        return out.finish(ok);
+    });
+}

@@ -1,0 +1,150 @@
+// hvSharpenDetial: sharpening of edges and fine detail plus a boost of medium-sized detail,
+// computed on luminance so colours do not fringe, optionally only where a mask is white.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "Blur.h"
+#include "EffectOutput.h"
+#include "EngineStatus.h"
+#include "Geometry.h"
+#include "MaskBlend.h"
+#include "Parameters.h"
+#include "Progress.h"
+#include "Samples.h"
+#include "hviglint10.h"
+
+using namespace hvengine;
+
+namespace {
+// Detail below this (0..1 scale) counts as noise when `edge` protects flat areas.
+constexpr float kNoise = 0.01f;
+
+// How much of the sharpening a pixel gets from the detail energy e around it: (e / (e + noise))^edge,
+// read from a table, since a power per pixel would cost more than the rest of the sharpening.
+class EdgeWeight
+{
+public:
+    explicit EdgeWeight(float edge)
+    {
+        for (int i = 0; i <= kSteps; ++i)
+            m_table[size_t(i)] = std::pow(float(i) / kSteps, edge);
+    }
+
+    void apply(const float *energy, float *delta, int64_t width) const
+    {
+        for (int64_t x = 0; x < width; ++x) {
+            const float e = std::max(energy[x], 0.0f);
+            const float t = e / (e + kNoise) * kSteps;
+            const int i = std::min(int(t), kSteps - 1);
+            const float f = t - float(i);
+            delta[x] *= m_table[size_t(i)] + f * (m_table[size_t(i) + 1] - m_table[size_t(i)]);
+        }
+    }
+
+private:
+    static constexpr int kSteps = 1024;
+    std::array<float, kSteps + 1> m_table;
+};
+
+bool luminanceOf(Progress &progress, const HVPImage *input, FloatPlane &lum, double from, double to)
+{
+    if (planeCount(input->type) == 1)
+        return loadPlane(progress, input, 0, lum, from, to);
+    lum.resize(input->width, input->height);
+    return withSamples(input, [&](auto tag) {
+        using T = decltype(tag);
+        const float scale = 1.0f / sampleMax<T>();
+        return parallelFor(
+            progress, input->height,
+            [&](int64_t y0, int64_t y1) {
+                for (int64_t y = y0; y < y1; ++y) {
+                    const T *r = rowOf<T>(input, 0, y), *g = rowOf<T>(input, 1, y), *b = rowOf<T>(input, 2, y);
+                    for (int64_t x = 0; x < lum.width(); ++x)
+                        lum.row(y)[x] = (0.299f * r[x] + 0.587f * g[x] + 0.114f * b[x]) * scale;
+                }
+            },
+            from, to);
+    });
+}
+} // namespace
+
+extern "C" int32_t hvSharpenDetial(HVEngineProgress *progress, const HVPImage *input, const HVPImage *mask,
+                                   HVPImage *output, float radius, float sharpen, float edge, float threshold,
+                                   float detailK, float detailBoost)
+{
+    return guarded("hvSharpenDetial", [&]() -> int32_t {
+        EffectOutput out(output, {input, mask});
+        int32_t code = out.start(input, "hvSharpenDetial input");
+        if (code != Ok || (code = checkMask(mask, input, "hvSharpenDetial mask")) != Ok)
+            return code;
+        const float amount = clampParam(sharpen, 0.0f, 10.0f, 0.0f);
+        const float edgeOnly = clampParam(edge, 0.0f, 10.0f, 0.0f);
+        const float floor = clampParam(threshold, 0.0f, 1.0f, 0.0f) * 0.1f;
+        const float detailScale = clampParam(detailK, 0.0f, 10.0f, 0.0f);
+        const float boost = clampParam(detailBoost, -1.0f, 5.0f, 0.0f);
+
+        // Radius in whole-image pixels, so a reduced preview sharpens the same structures.
+        const float sigma = float(geometryOf(input).toRecord(clampParam(radius, 0.1f, 500.0f, 1.0f)));
+        Progress reporter(progress);
+        FloatPlane lum, fine, coarse, energy;
+        bool ok = luminanceOf(reporter, input, lum, 0.0, 0.1) && gaussianBlur(reporter, lum, fine, sigma, sigma, 0.1, 0.3) &&
+                  (boost == 0.0f ||
+                   gaussianBlur(reporter, lum, coarse, sigma * (2.0f + 2.0f * detailScale),
+                                sigma * (2.0f + 2.0f * detailScale), 0.3, 0.5));
+        // How much detail surrounds each pixel, for telling edges from noise.
+        if (ok && edgeOnly != 0.0f) {
+            energy.resize(lum.width(), lum.height());
+            ok = parallelFor(
+                     reporter, lum.height(),
+                     [&](int64_t y0, int64_t y1) {
+                         for (int64_t y = y0; y < y1; ++y) {
+                             const float *l = lum.row(y), *f = fine.row(y);
+                             float *e = energy.row(y);
+                             for (int64_t x = 0; x < lum.width(); ++x)
+                                 e[x] = std::fabs(l[x] - f[x]);
+                         }
+                     },
+                     0.5, 0.55) &&
+                 gaussianBlur(reporter, energy, 2.0f * sigma, 0.55, 0.7);
+        }
+        const EdgeWeight edgeWeight(edgeOnly);
+
+        const int planes = planeCount(input->type);
+        HVPImage *target = out.get();
+        ok = ok && withSamples(input, [&](auto tag) {
+            using T = decltype(tag);
+            const float top = sampleMax<T>();
+            return parallelFor(
+                reporter, input->height,
+                [&](int64_t y0, int64_t y1) {
+                    std::vector<float> delta(size_t(lum.width()));
+                    for (int64_t y = y0; y < y1; ++y) {
+                        const float *l = lum.row(y), *f = fine.row(y);
+                        for (int64_t x = 0; x < lum.width(); ++x) {
+                            const float high = l[x] - f[x];
+                            const float above = std::max(std::fabs(high) - floor, 0.0f);
+                            delta[size_t(x)] = amount * top * std::copysign(above, high);
+                        }
+                        if (edgeOnly != 0.0f)
+                            edgeWeight.apply(energy.row(y), delta.data(), lum.width());
+                        if (boost != 0.0f) {
+                            const float *c = coarse.row(y);
+                            for (int64_t x = 0; x < lum.width(); ++x)
+                                delta[size_t(x)] += boost * top * (f[x] - c[x]);
+                        }
+                        for (int p = 0; p < planes; ++p) {
+                            const T *src = rowOf<T>(input, p, y);
+                            T *dst = rowOf<T>(target, p, y);
+                            for (int64_t x = 0; x < lum.width(); ++x)
+                                dst[x] = toSample<T>(src[x] + delta[size_t(x)]);
+                        }
+                    }
+                },
+                0.7, 0.95);
+        });
+        ok = ok && blendWithMask(reporter, input, mask, target, 0.95, 1.0);
+        return out.finish(ok);
+    });
+}
