@@ -145,7 +145,7 @@ void BM_DepthMapToBlurMap(benchmark::State &state)
     BENCHMARK(b)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)    \
         ->MeasureProcessCPUTime()->UseRealTime()
 HV_BENCH(BM_PlainCopy);
-HV_BENCH(BM_LensBlur)->Arg(2)->Arg(10)->Arg(25)->Arg(100);
+HV_BENCH(BM_LensBlur)->Arg(2)->Arg(3)->Arg(10)->Arg(25)->Arg(100);
 HV_BENCH(BM_LensBlurDOF);
 HV_BENCH(BM_MotionBlur)->Arg(0)->Arg(1)->Arg(2);
 HV_BENCH(BM_FishEye);
