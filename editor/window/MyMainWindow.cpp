@@ -191,8 +191,8 @@ void MyMainWindow::filterAtIndexSelected(int index)
 
 void MyMainWindow::replaceParameterFrame()
 {
+    // The frame owns its layout and the controls the panel built into them.
     delete m_panelFrame;
-    delete m_panelLayout;
     m_panelLayout = new QVBoxLayout;
     m_panelLayout->setContentsMargins(3, 3, 3, 3);
     m_panelLayout->setAlignment(Qt::AlignTop);

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -351,9 +352,8 @@ void tst_MyMainWindow::withoutFoldersOkFails()
 
 void tst_MyMainWindow::progressBarShowsOneRun()
 {
-    HvProgressBar bar;
     QWidget parent;
-    bar.setParent(&parent);
+    HvProgressBar &bar = *new HvProgressBar(&parent);
     parent.show();
     bar.report(0, 500);
     QVERIFY(bar.isVisible());
