@@ -32,6 +32,19 @@ HvFilterSettings hostSettings()
     return s;
 }
 
+// A small white light at (x, y) in every plane the image uses: what the star filter acts on.
+void addLight(HvTestHost &host, int x, int y)
+{
+    const HvHandoffParams *p = host.params();
+    for (int plane = 0; plane < (p->greyFlag == 1 ? 1 : 3); ++plane)
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const std::int16_t white = 32767;
+                auto *bytes = static_cast<std::uint8_t *>(host.planeSegment(plane).data());
+                std::memcpy(bytes + std::size_t(y + dy) * p->rowBytes + 2 * (x + dx), &white, 2);
+            }
+}
+
 // The planes a run without a window makes in this process from the host's planes and block:
 // the same filter, module, plug-in and engine as the editor program.
 Planes runInProcess(const HvTestHost &host, const HvFilterSettings &block)
@@ -140,6 +153,7 @@ void TestHandoffEditor::runWithoutWindow()
     QFETCH(bool, grey);
     QFETCH(int, profileLength);
     HvTestHost host(HvTestImage::make(24, 9, grey, profileLength), HvHandoffParams::RunHidden, hostSettings());
+    addLight(host, 12, 4);
     const Planes before = P::snapshot(host);
     const Planes expected = runInProcess(host, hostSettings());
     HvFilterSettings otherFilter = hostSettings();

@@ -65,12 +65,19 @@ int TestHvHandoffMode::runHandoff(const std::function<void(MyMainWindow &)> &use
     HvTraceLog log;
     HvErrorReport report(log);
     HvImProc context;
-    QTimer::singleShot(0, &m_app, [&] {
+    // The preview's progress calls let timers through before the event loop runs; the user
+    // acts once the window's own loop is up.
+    std::function<void()> act = [&] {
+        if (QThread::currentThread()->loopLevel() == 0) {
+            QTimer::singleShot(0, &m_app, act);
+            return;
+        }
         MyMainWindow *window = m_app.mainWindow();
         QVERIFY(window);
         m_maximized = window->isMaximized();
         user(*window);
-    });
+    };
+    QTimer::singleShot(0, &m_app, act);
     const int exitCode = HvHandoffMode(m_app, log, context, report).run();
     m_trace = log.contents();
     // The application object must not keep a window that is gone.

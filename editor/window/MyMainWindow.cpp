@@ -345,8 +345,22 @@ bool MyMainWindow::doPreProcessing(int showMode)
     return true;
 }
 
+bool MyMainWindow::deferredWhileRunning(void (MyMainWindow::*action)())
+{
+    // OK or Cancel pressed while a preview runs arrives through the engine's progress
+    // callback: the run is asked to stop, and the action waits until it has unwound.
+    const auto state = m_module->stateMachine().state();
+    if (state != HvProcessingStateMachine::Processing && state != HvProcessingStateMachine::Cancelling)
+        return false;
+    m_module->stateMachine().feed(HvProcessingStateMachine::CancelRequested);
+    QTimer::singleShot(0, this, action);
+    return true;
+}
+
 void MyMainWindow::okClicked()
 {
+    if (deferredWhileRunning(&MyMainWindow::okClicked))
+        return;
     trace("HQ-MainWindow::okClicked()", "begin");
     if (m_replay)
         HvSettingsBlockBridge::apply(m_filterSettings, *m_module);
@@ -374,6 +388,8 @@ void MyMainWindow::okClicked()
 
 void MyMainWindow::cancelClicked()
 {
+    if (deferredWhileRunning(&MyMainWindow::cancelClicked))
+        return;
     saveWindowSettings();
     finish(1);
 }

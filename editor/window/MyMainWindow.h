@@ -115,6 +115,8 @@ private:
     void showStatus(const QString &message, bool timed);
     void saveWindowSettings();
     void finish(int code);
+    // True when a filter run is under way: it is cancelled and `action` follows once it ends.
+    bool deferredWhileRunning(void (MyMainWindow::*action)());
 
     uint8_t *m_planes[3];
     int m_rowBytes;
