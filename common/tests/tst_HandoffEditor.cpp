@@ -1,9 +1,12 @@
 // The editor program in hand-off mode, started the way the host plug-in starts it (no
-// arguments), against a host built on CHVIPC in this process.
+// arguments), against a host built on CHVIPC in this process; a run without a window is
+// checked against the same run made here.
 #include "CHVIPC.h"
 #include "HvHandoffProbe.h"
 #include "HvTestEnvironment.h"
 #include "HvTestHost.h"
+
+#include "MyMainWindow.h"
 
 #include <QtTest>
 
@@ -20,9 +23,39 @@ HvFilterSettings hostSettings()
 {
     HvFilterSettings s = HvFilterSettings::hostDefaults();
     s.filterIndex = 2;
+    s.numbers[0] = 0.85;  // Threshold: the test image's brighter half gets stars
+    s.numbers[2] = 0.3;   // Size
+    s.numbers[3] = 30.0;  // Angle
+    s.numbers[4] = 6.0;   // Number of Points
     s.numbers[13] = 0.125;
     s.setText(2, "kept");
     return s;
+}
+
+// A small white light at (x, y) in every plane the image uses: what the star filter acts on.
+void addLight(HvTestHost &host, int x, int y)
+{
+    const HvHandoffParams *p = host.params();
+    for (int plane = 0; plane < (p->greyFlag == 1 ? 1 : 3); ++plane)
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const std::int16_t white = 32767;
+                auto *bytes = static_cast<std::uint8_t *>(host.planeSegment(plane).data());
+                std::memcpy(bytes + std::size_t(y + dy) * p->rowBytes + 2 * (x + dx), &white, 2);
+            }
+}
+
+// The planes a run without a window makes in this process from the host's planes and block:
+// the same filter, module, plug-in and engine as the editor program.
+Planes runInProcess(const HvTestHost &host, const HvFilterSettings &block)
+{
+    Planes planes = P::snapshot(host);
+    const HvHandoffParams *p = host.params();
+    MyMainWindow window(planes[0].data(), planes[1].data(), planes[2].data(), p->rowBytes, p->width, p->height,
+                        p->imageTypeCode(), &block);
+    if (window.doPreProcessing(0))
+        window.okClicked();
+    return window.errorCode() == 0 ? planes : Planes();
 }
 
 } // namespace
@@ -65,6 +98,7 @@ void TestHandoffEditor::init()
     qputenv("HOME", m_env->tempFolder().toLocal8Bit());
     qputenv("HV_DIALOGS", "auto");
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("HV_REGISTRY_FILE", (qEnvironmentVariable("HV_BIN_DIR") + "/hvregistry.reg").toLocal8Bit());
     m_editor = new QProcess;
     m_errors.clear();
 }
@@ -119,7 +153,16 @@ void TestHandoffEditor::runWithoutWindow()
     QFETCH(bool, grey);
     QFETCH(int, profileLength);
     HvTestHost host(HvTestImage::make(24, 9, grey, profileLength), HvHandoffParams::RunHidden, hostSettings());
+    addLight(host, 12, 4);
     const Planes before = P::snapshot(host);
+    const Planes expected = runInProcess(host, hostSettings());
+    HvFilterSettings otherFilter = hostSettings();
+    otherFilter.setFilterName("Filter - Not Installed");
+    const Planes withDefaults = runInProcess(host, otherFilter);
+    QVERIFY(!expected.empty() && !withDefaults.empty());
+    QVERIFY2(expected != before, "the stored settings give the test image stars");
+    QVERIFY2(expected != withDefaults, "the stored settings differ from the filter's defaults");
+
     startEditor();
     finishEditor(host);
     QCOMPARE(m_editor->exitStatus(), QProcess::NormalExit);
@@ -130,9 +173,11 @@ void TestHandoffEditor::runWithoutWindow()
     Planes planes;
     HvFilterSettings settings;
     QVERIFY(host.readBack(std::chrono::seconds(10), planes, settings));
-    // The window of this build has no filters: OK hands back the planes and the block as they came.
+    // A play-back hands back the block it replayed.
     QCOMPARE(P::settingsBytes(settings), P::settingsBytes(hostSettings()));
-    QVERIFY(P::snapshot(host) == before);
+    // The star filter ran with the stored settings: every plane as the same run here made it,
+    // unused grey planes and every guard untouched.
+    QVERIFY(P::snapshot(host) == expected);
     QVERIFY2(!m_errors.contains("HV_DIALOGS"), m_errors.constData());
     // The editor let go of the lock and removed every name on its way out.
     QCOMPARE(host.paramSegment().info()->lockWord, 0u);
@@ -262,5 +307,5 @@ void TestHandoffEditor::leftoversOfACrashedRun()
     QCOMPARE(P::segmentFiles(), QStringList());
 }
 
-QTEST_GUILESS_MAIN(TestHandoffEditor)
+QTEST_MAIN(TestHandoffEditor)
 #include "tst_HandoffEditor.moc"

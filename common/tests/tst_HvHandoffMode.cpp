@@ -50,6 +50,7 @@ void TestHvHandoffMode::init()
 {
     m_env = new HvTestEnvironment;
     qputenv("XDG_CONFIG_HOME", (m_env->tempFolder() + "/config").toLocal8Bit());
+    qputenv("HV_REGISTRY_FILE", (qEnvironmentVariable("HV_BIN_DIR") + "/hvregistry.reg").toLocal8Bit());
     m_trace.clear();
 }
 
@@ -64,12 +65,19 @@ int TestHvHandoffMode::runHandoff(const std::function<void(MyMainWindow &)> &use
     HvTraceLog log;
     HvErrorReport report(log);
     HvImProc context;
-    QTimer::singleShot(0, &m_app, [&] {
+    // The preview's progress calls let timers through before the event loop runs; the user
+    // acts once the window's own loop is up.
+    std::function<void()> act = [&] {
+        if (QThread::currentThread()->loopLevel() == 0) {
+            QTimer::singleShot(0, &m_app, act);
+            return;
+        }
         MyMainWindow *window = m_app.mainWindow();
         QVERIFY(window);
         m_maximized = window->isMaximized();
         user(*window);
-    });
+    };
+    QTimer::singleShot(0, &m_app, act);
     const int exitCode = HvHandoffMode(m_app, log, context, report).run();
     m_trace = log.contents();
     // The application object must not keep a window that is gone.
@@ -97,8 +105,10 @@ void TestHvHandoffMode::windowOutcome()
     HvFilterSettings sent = HvFilterSettings::hostDefaults();
     sent.numbers[20] = 3.5;
     HvTestHost host(smallImage(), std::uint8_t(showDialog), sent);
+    QString shownFilter;
     const int exitCode = runHandoff([&](MyMainWindow &window) {
         QVERIFY(window.isVisible());
+        shownFilter = window.currentFilterName();
         if (action == "ok")
             window.okClicked();
         else if (action == "cancel")
@@ -109,8 +119,18 @@ void TestHvHandoffMode::windowOutcome()
     QCOMPARE(exitCode, 0);
     QCOMPARE(int(host.params()->status()), status);
     QCOMPARE(QString::fromStdString(host.params()->messageText()), message);
-    // This window has no filters yet: whatever the outcome, the block is the host's.
-    QVERIFY(std::memcmp(&host.params()->settings, &sent, sizeof sent) == 0);
+    // OK records the filter the window ran into the block; otherwise the block is the host's.
+    const HvFilterSettings &back = host.params()->settings;
+    if (action == "ok") {
+        QVERIFY(!shownFilter.isEmpty());
+        QCOMPARE(QString::fromStdString(back.filterNameText()), shownFilter);
+        // A play-back with the window selects the block's filter before the user sees it.
+        if (showDialog == 2)
+            QCOMPARE(shownFilter, QString("Filter - Star Filter"));
+        QCOMPARE(back.numbers[20], 3.5);
+    } else {
+        QVERIFY(std::memcmp(&back, &sent, sizeof sent) == 0);
+    }
     QCOMPARE(host.paramSegment().info()->lockWord, 0u);
     QVERIFY(m_trace.contains("HQ-Main(), show window - "));
     QVERIFY(m_trace.contains("HQ-Main(), app.exec() - "));

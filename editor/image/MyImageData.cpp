@@ -360,10 +360,10 @@ int MyImageData::doFilterForThumb(const QFileInfo &filterFile, PresetItem *item,
     return 1;
 }
 
-void MyImageData::copyHVPImageOutToIn()
+int MyImageData::copyHVPImageOutToIn()
 {
     if (!m_outImage || !m_inImage || m_filterBusy)
-        return;
+        return 0;
     const int32_t region[5] = {1, 0, 0, m_width, m_height};
     const int code = hvHVPImageROIcopy(m_outImage.get(), region, m_inImage.get());
     if (code != 1) {
@@ -379,6 +379,7 @@ void MyImageData::copyHVPImageOutToIn()
     m_outImage.reset();
     if (m_originalImage)
         refreshOriginalImage(m_inImage.get(), *m_originalImage);
+    return code;
 }
 
 // ---- view modes and updates

@@ -37,7 +37,8 @@ public:
     void setupFullIOImages(bool final);
     // 1 with the thumbnail made; 0 when the filter did not succeed (no thumbnail).
     int doFilterForThumb(const QFileInfo &filterFile, PresetItem *item, QPixmap &thumbnail);
-    void copyHVPImageOutToIn();
+    // The engine's code: 1 when the planes now hold the full-size output, 0 when there was none.
+    int copyHVPImageOutToIn();
     int refreshOriginalImage(const HVPImage *record, QImage &image);
     void pasteProcessedImage(const QImage &image, const QRect &rect);
     // Composes the view image over `rect` for the view mode (0, 1 and 5).

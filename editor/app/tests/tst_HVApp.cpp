@@ -82,6 +82,8 @@ private slots:
 
 void tst_HVApp::initTestCase()
 {
+    // The windows made here find the build's filters and plug-ins rather than asking for them.
+    qputenv("HV_REGISTRY_FILE", (qEnvironmentVariable("HV_BIN_DIR") + "/hvregistry.reg").toLocal8Bit());
     QStandardPaths::setTestModeEnabled(true);
     QSettings().clear();
 }

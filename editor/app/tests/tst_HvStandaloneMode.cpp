@@ -18,7 +18,10 @@
 #include "HvImageFixtures.h"
 #include "HvStandaloneMode.h"
 #include "HvTraceLog.h"
+#include "HVFiltersAndEffectsModule.h"
 #include "MyMainWindow.h"
+
+#include <QListWidget>
 
 using namespace HvImageFixtures;
 
@@ -26,15 +29,34 @@ Q_DECLARE_METATYPE(HvImageFileFormat)
 
 namespace {
 
-// Presses a button of the main window as soon as it is up.
-void pressWhenShown(QDialogButtonBox::StandardButton which)
+// Presses a button of the main window as soon as it is up, after `prepare` acted on it.
+void pressWhenShown(QDialogButtonBox::StandardButton which, const std::function<void(MyMainWindow &)> &prepare = {})
 {
-    QTimer::singleShot(0, [which] {
+    // The preview's progress calls let timers through before the event loop runs; the user
+    // acts once the window's own loop is up.
+    QTimer::singleShot(0, [which, prepare] {
+        if (QThread::currentThread()->loopLevel() == 0) {
+            pressWhenShown(which, prepare);
+            return;
+        }
         for (QWidget *widget : QApplication::topLevelWidgets())
             if (auto *window = qobject_cast<MyMainWindow *>(widget))
-                if (window->isVisible())
+                if (window->isVisible()) {
+                    if (prepare)
+                        prepare(*window);
                     window->findChild<QDialogButtonBox *>()->button(which)->click();
+                }
     });
+}
+
+// The star filter without rays, glow or ring leaves every pixel as it was, so OK's full-size
+// run shows only what the round trip through the planes does.
+void starFilterWithoutRays(MyMainWindow &window)
+{
+    const auto stars = window.filterListWidget()->findItems(QStringLiteral("Filter - Star Filter"), Qt::MatchExactly);
+    QVERIFY(!stars.isEmpty());
+    window.filterAtIndexSelected(window.filterListWidget()->row(stars.first()));
+    window.filterModule()->setParameterValue(QStringLiteral("2Main Adjustments"), QStringLiteral("Luminance"), 0.0);
 }
 
 struct Run {
@@ -70,6 +92,11 @@ class tst_HvStandaloneMode : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        // The build's own installation: its filters, plug-ins and masks.
+        qputenv("HV_REGISTRY_FILE", (qEnvironmentVariable("HV_BIN_DIR") + "/hvregistry.reg").toLocal8Bit());
+    }
     // First, while hvImageIO is not yet loaded into this process.
     void missingLibraryIsReported();
     void imagePathFromTheCommandLine();
@@ -122,7 +149,7 @@ void tst_HvStandaloneMode::okKeepsEveryPixelAndProperty()
         QVERIFY(file.open(QIODevice::ReadWrite) && file.setFileTime(old, QFileDevice::FileModificationTime));
     }
 
-    pressWhenShown(QDialogButtonBox::Ok);
+    pressWhenShown(QDialogButtonBox::Ok, starFilterWithoutRays);
     const Run run = runOn(path);
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.reports, QStringList());
@@ -139,7 +166,7 @@ void tst_HvStandaloneMode::jpegIsReencodedWithItsProfile()
     QFile::remove(path);
     QVERIFY(QFile::copy(sampleImagePath(), path));
     const HvRasterImage before = HvImageFile::read(path.toStdString());
-    pressWhenShown(QDialogButtonBox::Ok);
+    pressWhenShown(QDialogButtonBox::Ok, starFilterWithoutRays);
     QCOMPARE(runOn(path).exitCode, 0);
     const HvRasterImage after = HvImageFile::read(path.toStdString());
     QVERIFY(after.metadata.iccProfile == before.metadata.iccProfile);

@@ -365,7 +365,7 @@ private slots:
         QCOMPARE(m_module->masks, QVector<HVPImage *>{const_cast<HVPImage *>(m_data->inMask())});
         QCOMPARE(m_module->doFilter(m_host->filterFile), 1);
         QCOMPARE(m_data->outImage()->width, uint32_t(W));
-        m_data->copyHVPImageOutToIn();
+        QCOMPARE(m_data->copyHVPImageOutToIn(), 1);
 
         QCOMPARE(m_planes->at(0, 0, 0), int16_t(0));
         QCOMPARE(m_planes->at(2, 0, 0), int16_t(0));
@@ -384,7 +384,8 @@ private slots:
     {
         m_data->setupFullIOImages(true);
         const QVector<int16_t> green = m_planes->copy(1);
-        m_data->copyHVPImageOutToIn(); // the final run never filled the output
+        // The final run never filled the output: the caller learns the copy failed.
+        QVERIFY(m_data->copyHVPImageOutToIn() != 1);
         QCOMPARE(m_reports, QStringList{"Image Proc Error - Error Code: 2008"});
         QVERIFY(traced("HQ-MyImageData::copyHVPImageOutToIn(), hvHVPImageROIcopy RC - "));
         QCOMPARE(m_planes->copy(1), green);
