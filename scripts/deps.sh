@@ -9,7 +9,7 @@ packages=(
   libboost-dev liblcms2-dev libtiff-dev libpng-dev libjpeg62-turbo-dev
   googletest libbenchmark-dev
   libxcb1-dev
-  xvfb xauth x11-utils imagemagick
+  xvfb xauth x11-utils imagemagick xdotool
   libsixel-examples
 )
 

@@ -5,6 +5,7 @@
 #include "HvHandoffProbe.h"
 #include "HvTestEnvironment.h"
 #include "HvTestHost.h"
+#include "HvVirtualDisplay.h"
 
 #include "MyMainWindow.h"
 
@@ -70,6 +71,7 @@ private slots:
 
     void runWithoutWindow_data();
     void runWithoutWindow();
+    void cancelPressedInTheWindow();
     void damagedPlanesAreReported_data();
     void damagedPlanesAreReported();
     void unsupportedSampleSize();
@@ -180,6 +182,42 @@ void TestHandoffEditor::runWithoutWindow()
     QVERIFY(P::snapshot(host) == expected);
     QVERIFY2(!m_errors.contains("HV_DIALOGS"), m_errors.constData());
     // The editor let go of the lock and removed every name on its way out.
+    QCOMPARE(host.paramSegment().info()->lockWord, 0u);
+    QCOMPARE(P::segmentFiles(), QStringList());
+}
+
+// A user presses Cancel in the editor's window, on a display of the test's own: the host sees
+// the cancel status, its image and its settings block as it wrote them.
+void TestHandoffEditor::cancelPressedInTheWindow()
+{
+    HvVirtualDisplay display;
+    const QString why = display.start();
+    QVERIFY2(why.isEmpty(), qPrintable(why));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DISPLAY", display.name());
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    m_editor->setProcessEnvironment(environment);
+
+    HvTestHost host(HvTestImage::make(40, 30, false, 0), HvHandoffParams::ShowWindow, hostSettings());
+    addLight(host, 20, 15);
+    const Planes before = P::snapshot(host);
+    startEditor();
+
+    const quint64 window = display.waitForWindow("Halvane Glint Effects", 30000);
+    QVERIFY2(window != 0, "the editor's window did not appear");
+    QVERIFY2(display.waitUntilSettled(window, 30000), "the editor's window kept changing");
+    // The button row runs along the window's bottom edge with Cancel as its rightmost button.
+    const QRect frame = display.geometry(window);
+    QVERIFY2(frame.width() > 100 && frame.height() > 60, "the editor's window has no usable size");
+    QVERIFY(display.click(window, frame.width() - 52, frame.height() - 26));
+
+    finishEditor(host);
+    QCOMPARE(m_editor->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_editor->exitCode(), 0);
+    QCOMPARE(host.params()->status(), quint8(HvHandoffParams::StatusCancelled));
+    QCOMPARE(host.params()->messageText(), std::string());
+    QVERIFY2(P::snapshot(host) == before, "a cancelled run leaves the host's planes and guards as they were");
+    QCOMPARE(P::settingsBytes(host.params()->settings), P::settingsBytes(hostSettings()));
     QCOMPARE(host.paramSegment().info()->lockWord, 0u);
     QCOMPARE(P::segmentFiles(), QStringList());
 }
