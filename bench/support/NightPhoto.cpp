@@ -15,20 +15,9 @@ NightPhoto::NightPhoto(const Options &options) : m_options(options)
     const int bytes = options.sixteenBit ? 2 : 1;
     const size_t plane = size_t(options.width) * options.height * bytes;
     m_pixels.assign(plane * 3, 0);
-    std::memset(&m_record, 0, sizeof m_record);
-    m_record.type = options.sixteenBit ? HVP_LAYOUT_RGB16 : HVP_LAYOUT_RGB8;
-    m_record.channels = 3;
-    m_record.plane0 = m_pixels.data();
-    m_record.plane1 = m_pixels.data() + plane;
-    m_record.plane2 = m_pixels.data() + 2 * plane;
-    m_record.stride = uint32_t(options.width * bytes);
-    m_record.width = uint32_t(options.width);
-    m_record.height = uint32_t(options.height);
-    m_record.parent = &m_record;
-    m_record.decimation = 1;
-    m_record.roiWidth = m_record.width;
-    m_record.roiHeight = m_record.height;
-    m_record.ownership = HVP_OWNER_CALLER;
+    hvpWrapPlanes(&m_record, options.sixteenBit ? HVP_LAYOUT_RGB16 : HVP_LAYOUT_RGB8, m_pixels.data(),
+                  m_pixels.data() + plane, m_pixels.data() + 2 * plane, uint32_t(options.width * bytes),
+                  uint32_t(options.width), uint32_t(options.height));
 
     sky();
     std::mt19937 random(20240611u);

@@ -13,23 +13,11 @@ HvImageRecords::Owned HvImageRecords::empty()
     return Owned(new HVPImage{});
 }
 
-HvImageRecords::Owned HvImageRecords::wrap(uint32_t layout, int32_t channels, uint8_t *plane0, uint8_t *plane1,
-                                           uint8_t *plane2, uint32_t stride, uint32_t width, uint32_t height)
+HvImageRecords::Owned HvImageRecords::wrap(uint32_t layout, uint8_t *plane0, uint8_t *plane1, uint8_t *plane2,
+                                           uint32_t stride, uint32_t width, uint32_t height)
 {
     Owned record = empty();
-    record->type = layout;
-    record->channels = channels;
-    record->plane0 = plane0;
-    record->plane1 = plane1;
-    record->plane2 = plane2;
-    record->stride = stride;
-    record->width = width;
-    record->height = height;
-    record->parent = record.get();
-    record->decimation = 1;
-    record->roiWidth = width;
-    record->roiHeight = height;
-    record->ownership = HVP_OWNER_CALLER;
+    hvpWrapPlanes(record.get(), layout, plane0, plane1, plane2, stride, width, height);
     return record;
 }
 

@@ -20,7 +20,7 @@ public:
     // A record with no pixels yet: the engine function that writes into it allocates them.
     static Owned empty();
     // A whole image over planes the caller owns.
-    static Owned wrap(uint32_t layout, int32_t channels, uint8_t *plane0, uint8_t *plane1, uint8_t *plane2,
+    static Owned wrap(uint32_t layout, uint8_t *plane0, uint8_t *plane1, uint8_t *plane2,
                       uint32_t stride, uint32_t width, uint32_t height);
     // Gives engine-allocated planes back, leaving an empty record; caller-owned planes stay.
     static void release(HVPImage *record);

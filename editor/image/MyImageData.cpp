@@ -75,7 +75,7 @@ int MyImageData::setup(uint8_t *plane0, uint8_t *plane1, uint8_t *plane2, int st
 
     // A grey image is shown and filtered as neutral colour.
     const bool grey = isGrey(imageTypeCode);
-    m_inImage = HvImageRecords::wrap(HVP_LAYOUT_RGB16, 3, plane0, grey ? plane0 : plane1, grey ? plane0 : plane2,
+    m_inImage = HvImageRecords::wrap(HVP_LAYOUT_RGB16, plane0, grey ? plane0 : plane1, grey ? plane0 : plane2,
                                      uint32_t(stride), uint32_t(width), uint32_t(height));
     if (toDisplay(m_inImage.get(), *m_originalImage) != 1) {
         HvImageTrace::engineError("HQ-MyImageData::setup(), hvHVPImage2QImage");
@@ -84,7 +84,7 @@ int MyImageData::setup(uint8_t *plane0, uint8_t *plane1, uint8_t *plane2, int st
 
     m_trimapImage = indexed8Image(255);
     m_maskImage = indexed8Image(255);
-    m_inMask = HvImageRecords::wrap(HVP_LAYOUT_MASK8, 1, m_maskImage->bits(), nullptr, nullptr,
+    m_inMask = HvImageRecords::wrap(HVP_LAYOUT_MASK8, m_maskImage->bits(), nullptr, nullptr,
                                     uint32_t(m_maskImage->bytesPerLine()), uint32_t(width), uint32_t(height));
 
     m_roi = imageRect();

@@ -6,6 +6,7 @@
    themselves, zero-filled before the fields are set. */
 
 #include <stdint.h>
+#include <string.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -75,6 +76,30 @@ typedef struct HVEngineProgress {
     void *progressContext;
     int32_t progressReserved;
 } HVEngineProgress;
+
+/* Makes `image` a whole image over planes the caller owns: zero-filled first, its own parent, the
+   region block covering it at decimation 1. Colour layouts use three planes, mask layouts plane0. */
+static inline void hvpWrapPlanes(HVPImage *image, uint32_t layout, uint8_t *plane0, uint8_t *plane1,
+                                 uint8_t *plane2, uint32_t stride, uint32_t width, uint32_t height)
+{
+    const int colour = (layout & ~(uint32_t)HVP_LAYOUT_16BIT_FLAG) == HVP_LAYOUT_RGB8;
+    HVPImage whole;
+    memset(&whole, 0, sizeof whole);
+    whole.type = layout;
+    whole.channels = colour ? 3 : 1;
+    whole.plane0 = plane0;
+    whole.plane1 = colour ? plane1 : 0;
+    whole.plane2 = colour ? plane2 : 0;
+    whole.stride = stride;
+    whole.width = width;
+    whole.height = height;
+    whole.decimation = 1;
+    whole.roiWidth = width;
+    whole.roiHeight = height;
+    whole.ownership = HVP_OWNER_CALLER;
+    *image = whole;
+    image->parent = image;
+}
 
 /* The colour context of hvHVPImage2QImage: ICC profiles as bytes; a length <= 0 means sRGB. */
 typedef struct HVColorProfiles {

@@ -64,10 +64,8 @@ private:
                 m_in[1][i] = char(qGreen(c));
                 m_in[2][i] = char(qBlue(c));
             }
-            m_input = record(m_in);
-            m_output = record(m_out);
-            m_input.parent = &m_input;
-            m_output.parent = &m_output;
+            wrap(m_input, m_in);
+            wrap(m_output, m_out);
             module.setImages({&m_input}, {}, {&m_output});
         }
         SamplePhoto(const SamplePhoto &) = delete;
@@ -120,22 +118,12 @@ private:
         }
 
     private:
-        HVPImage record(QVector<QByteArray> &planes)
+        void wrap(HVPImage &record, QVector<QByteArray> &planes)
         {
-            HVPImage r{};
-            r.type = HVP_LAYOUT_RGB8;
-            r.channels = 3;
-            r.plane0 = reinterpret_cast<uint8_t *>(planes[0].data());
-            r.plane1 = reinterpret_cast<uint8_t *>(planes[1].data());
-            r.plane2 = reinterpret_cast<uint8_t *>(planes[2].data());
-            r.stride = uint32_t(m_w);
-            r.width = uint32_t(m_w);
-            r.height = uint32_t(m_h);
-            r.decimation = 1;
-            r.roiWidth = uint32_t(m_w);
-            r.roiHeight = uint32_t(m_h);
-            r.ownership = HVP_OWNER_CALLER;
-            return r;
+            hvpWrapPlanes(&record, HVP_LAYOUT_RGB8, reinterpret_cast<uint8_t *>(planes[0].data()),
+                          reinterpret_cast<uint8_t *>(planes[1].data()),
+                          reinterpret_cast<uint8_t *>(planes[2].data()), uint32_t(m_w), uint32_t(m_w),
+                          uint32_t(m_h));
         }
 
         QImage m_photo;

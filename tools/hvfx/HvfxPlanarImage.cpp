@@ -97,20 +97,9 @@ HvfxPlanarImage::HvfxPlanarImage(uint32_t layout, uint32_t width, uint32_t heigh
         throw HvfxError("Not enough memory for a " + std::to_string(width) + " x " + std::to_string(height)
                         + " image.");
     }
-    std::memset(&m_record, 0, sizeof m_record);
-    m_record.type = layout;
-    m_record.channels = planes;
-    m_record.plane0 = m_samples.data();
-    m_record.plane1 = planes == 3 ? m_samples.data() + planeBytes : nullptr;
-    m_record.plane2 = planes == 3 ? m_samples.data() + 2 * planeBytes : nullptr;
-    m_record.stride = stride;
-    m_record.width = width;
-    m_record.height = height;
-    m_record.parent = &m_record;
-    m_record.decimation = 1;
-    m_record.roiWidth = width;
-    m_record.roiHeight = height;
-    m_record.ownership = HVP_OWNER_CALLER;
+    uint8_t *first = m_samples.data();
+    hvpWrapPlanes(&m_record, layout, first, planes == 3 ? first + planeBytes : nullptr,
+                  planes == 3 ? first + 2 * planeBytes : nullptr, stride, width, height);
 }
 
 std::unique_ptr<HvfxPlanarImage> HvfxPlanarImage::colourOf(const HvRasterImage &raster, int bits)

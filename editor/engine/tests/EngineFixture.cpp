@@ -73,17 +73,8 @@ HVPImage *EngineFixture::image(int width, int height, uint8_t value)
 {
     auto *pixels = new QByteArray(width * height, char(value));
     auto *img = new HVPImage{};
-    img->type = 65;
-    img->channels = 1;
-    img->plane0 = reinterpret_cast<uint8_t *>(pixels->data());
-    img->stride = uint32_t(width);
-    img->width = uint32_t(width);
-    img->height = uint32_t(height);
-    img->parent = img;
-    img->decimation = 1;
-    img->roiWidth = uint32_t(width);
-    img->roiHeight = uint32_t(height);
-    img->ownership = 2;
+    hvpWrapPlanes(img, HVP_LAYOUT_MASK8, reinterpret_cast<uint8_t *>(pixels->data()), nullptr, nullptr,
+                  uint32_t(width), uint32_t(width), uint32_t(height));
     m_pixels << pixels;
     m_images << img;
     return img;

@@ -18,16 +18,7 @@ QString number(double value)
 
 void EffectTestRecords::setWholeImage(HVPImage &image, uint32_t type, uint32_t width, uint32_t height)
 {
-    clear(image);
-    image.type = type;
-    image.channels = (type & ~uint32_t(HVP_LAYOUT_16BIT_FLAG)) == HVP_LAYOUT_RGB8 ? 3 : 1;
-    image.width = width;
-    image.height = height;
-    image.parent = &image;
-    image.decimation = 1;
-    image.roiWidth = width;
-    image.roiHeight = height;
-    image.ownership = HVP_OWNER_CALLER;
+    hvpWrapPlanes(&image, type, nullptr, nullptr, nullptr, 0, width, height);
 }
 
 QStringList EffectTestRecords::functionsOf(const QVector<RecordedCall> &calls)
