@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "Progress.h"
 #include "Samples.h"
 #include "StarFilterBand.h"
+#include "StarFilterComposite.h"
 #include "StarFilterHalo.h"
 #include "StarFilterHighlights.h"
 #include "StarFilterRayStrip.h"
@@ -64,68 +64,6 @@ int32_t StarFilter::checkImages(const HVPImage *input, const HVPImage *output, c
 }
 
 template <typename T>
-void StarFilter::compositeBand(StarFilterBand &band, HVPImage *output) const
-{
-    const float max = sampleMax<T>();
-    const float keep = m_settings.outputType() == StarFilterSettings::Combined ? 1.0f / max : 0.0f;
-    const int64_t width = band.width();
-    constexpr int64_t block = int64_t(1) << StarFilterBand::kBlockShift;
-    float glint[3][block];
-    for (int64_t r = 0; r < band.rows(); ++r) {
-        const int64_t y = band.y0() + r;
-        const T *in[3] = {rowOf<T>(m_input, 0, y), rowOf<T>(m_input, 1, y), rowOf<T>(m_input, 2, y)};
-        T *out[3] = {rowOf<T>(output, 0, y), rowOf<T>(output, 1, y), rowOf<T>(output, 2, y)};
-        for (int64_t b = 0; b < band.blocks();) {
-            // Untouched blocks in a row: the photo as it is, or black for the stars alone.
-            int64_t end = b;
-            while (end < band.blocks() && !band.touched(r, end))
-                ++end;
-            const int64_t from = band.blockFirst(b), to = end < band.blocks() ? band.blockFirst(end) : width;
-            for (int c = 0; c < 3 && from < to; ++c) {
-                if (keep > 0)
-                    std::memcpy(out[c] + from, in[c] + from, size_t(to - from) * sizeof(T));
-                else
-                    std::memset(out[c] + from, 0, size_t(to - from) * sizeof(T));
-            }
-            if (end >= band.blocks())
-                break;
-            // Star light adds like light on film: it brightens towards white without clipping
-            // hard. It is never negative but for rounding; |s| keeps the loop branch-free.
-            const int64_t x0 = band.blockFirst(end), n = band.blockEnd(end) - x0;
-            const float *light = band.pixel(r, x0);
-            // Four pixels at a time, turned from pixels into channels (reading past the block's
-            // end stays within the band's guard columns and rows).
-            for (int64_t i = 0; i < n; i += 4) {
-                const StarColour p0 = loadColour(light + 4 * i), p1 = loadColour(light + 4 * i + 4);
-                const StarColour p2 = loadColour(light + 4 * i + 8), p3 = loadColour(light + 4 * i + 12);
-                const StarColour rg01 = __builtin_shuffle(p0, p1, StarIndex{0, 4, 1, 5});
-                const StarColour rg23 = __builtin_shuffle(p2, p3, StarIndex{0, 4, 1, 5});
-                const StarColour b01 = __builtin_shuffle(p0, p1, StarIndex{2, 6, 3, 7});
-                const StarColour b23 = __builtin_shuffle(p2, p3, StarIndex{2, 6, 3, 7});
-                const StarColour channel[3] = {__builtin_shuffle(rg01, rg23, StarIndex{0, 1, 4, 5}),
-                                               __builtin_shuffle(rg01, rg23, StarIndex{2, 3, 6, 7}),
-                                               __builtin_shuffle(b01, b23, StarIndex{0, 1, 4, 5})};
-                for (int c = 0; c < 3; ++c) {
-                    const StarColour v = channel[c];
-                    storeColour(glint[c] + i, v / (1.0f + (v < 0 ? -v : v)));
-                }
-            }
-            for (int c = 0; c < 3; ++c) {
-                const T *__restrict src = in[c] + x0;
-                T *__restrict dst = out[c] + x0;
-                const float *__restrict g = glint[c];
-                for (int64_t i = 0; i < n; ++i) {
-                    const float base = float(src[i]) * keep;
-                    const float v = (base + (1.0f - base) * g[i]) * max + 0.5f;
-                    dst[i] = T(v < max ? v : max);
-                }
-            }
-            b = end + 1;
-        }
-    }
-}
-
-template <typename T>
 void StarFilter::highlightRows(int64_t first, int64_t last, HVPImage *output) const
 {
     const float max = sampleMax<T>();
@@ -173,6 +111,8 @@ bool StarFilter::render(Progress &progress, HVPImage *output)
         progress, strips,
         [&](int64_t first, int64_t last) {
             StarFilterBand &band = bandFor(width);
+            StarFilterComposite composite(m_input, output, halo,
+                                          m_settings.outputType() == StarFilterSettings::Combined);
             for (int64_t s = first; s < last; ++s) {
                 const int64_t firstBand = s * bandsPerStrip, endBand = std::min(bands, firstBand + bandsPerStrip);
                 StarFilterRayStrip strip(rays, firstBand * kBandRows);
@@ -183,8 +123,7 @@ bool StarFilter::render(Progress &progress, HVPImage *output)
                     else
                         band.carry(rows);
                     strip.render(band);
-                    halo.render(band);
-                    withSamples(m_input, [&](auto tag) { compositeBand<decltype(tag)>(band, output); });
+                    composite.compositeBand(band);
                 }
             }
         },

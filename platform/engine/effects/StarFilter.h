@@ -10,7 +10,6 @@
 namespace hvengine {
 
 class Progress;
-class StarFilterBand;
 class StarFilterHalo;
 class StarFilterRays;
 
@@ -27,8 +26,6 @@ private:
     StarFilter(const HVPImage *input, const HVPImage *mask, const StarFilterSettings &settings);
     static int32_t checkImages(const HVPImage *input, const HVPImage *output, const HVPImage *mask);
     bool render(Progress &progress, HVPImage *output);
-    template <typename T>
-    void compositeBand(StarFilterBand &band, HVPImage *output) const;
     template <typename T>
     void highlightRows(int64_t first, int64_t last, HVPImage *output) const;
 

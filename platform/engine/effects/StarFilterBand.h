@@ -11,7 +11,6 @@ namespace hvengine {
 // Four floats that the compiler keeps in one vector register (red, green, blue, unused); plain
 // vector extensions, so the code builds for any target and uses only baseline instructions.
 typedef float StarColour __attribute__((vector_size(16)));
-typedef int32_t StarIndex __attribute__((vector_size(16))); // lane picks for __builtin_shuffle
 
 inline StarColour loadColour(const float *p)
 {
@@ -23,7 +22,7 @@ inline StarColour loadColour(const float *p)
 inline void storeColour(float *p, StarColour v) { std::memcpy(p, &v, sizeof v); }
 
 // The star light falling on a band of rows of the output, four floats a pixel, kept small
-// enough to stay in cache while rays and halos are added and the band is composited. Each row
+// enough to stay in cache while the rays are drawn and the band is composited. Each row
 // remembers which blocks of pixels were written, so untouched pixels cost nothing.
 //
 // A ray is drawn anti-aliased onto the pixel pair beside its course, so the band has a guard
@@ -68,6 +67,7 @@ public:
 
     // The four floats of pixel x (-1..width) of band row `row` (-1..rows()).
     float *pixel(int64_t row, int64_t x) { return this->row(row) + (x + 1) * 4; }
+    const float *pixel(int64_t row, int64_t x) const { return m_light.data() + (row + 1) * m_stride + (x + 1) * 4; }
     // Marks pixel x of band row `row` as written.
     void mark(int64_t row, int64_t x) { flags(row)[(x + 1) >> kBlockShift] = 1; }
     // Marks columns [first, last] of band row `row` as written.

@@ -4,54 +4,102 @@
 #include <cmath>
 
 #include "Progress.h"
-#include "StarFilterBand.h"
 #include "StarFilterSettings.h"
 
 namespace hvengine {
 
 namespace {
 constexpr int64_t kMaxCells = 4 << 20;
-// Below this the halo adds less than a thousandth of full brightness: not drawn.
+// Below this the halo adds less than a thousandth of full brightness: not worth drawing.
 constexpr float kVisible = 1.0f / 1024;
+constexpr int64_t kColumnChunk = 256; // floats of a grid row one task of a column pass takes
 
-// Three box passes of running sums approximate a Gaussian of sigma `sigma` (in cells), at a
-// cost that does not depend on sigma.
-void boxBlur(std::vector<float> &grid, int64_t width, int64_t height, double sigma)
+// One box pass of running sums along the rows [first, last) of a three-channel grid.
+void boxRows(const float *src, float *dst, int64_t width, int64_t first, int64_t last, int64_t radius)
 {
-    const int64_t radius = std::max<int64_t>(0, int64_t(std::lround((std::sqrt(4.0 * sigma * sigma + 1.0) - 1.0) / 2.0)));
-    if (radius == 0)
-        return;
-    const float norm = 1.0f / float(2 * radius + 1);
-    std::vector<float> line;
-    auto pass = [&](int64_t count, int64_t lines, int64_t step, int64_t lineStep) {
-        line.resize(size_t(count) * 3);
-        for (int64_t l = 0; l < lines; ++l) {
-            float *base = grid.data() + l * lineStep * 3;
-            for (int64_t i = 0; i < count; ++i)
-                for (int c = 0; c < 3; ++c)
-                    line[size_t(i * 3 + c)] = base[i * step * 3 + c];
+    const double norm = 1.0 / double(2 * radius + 1);
+    for (int64_t y = first; y < last; ++y) {
+        const float *s = src + y * width * 3;
+        float *d = dst + y * width * 3;
+        double sum[3] = {0, 0, 0};
+        for (int64_t i = 0; i <= std::min(radius, width - 1); ++i)
+            for (int c = 0; c < 3; ++c)
+                sum[c] += s[i * 3 + c];
+        for (int64_t x = 0; x < width; ++x) {
+            const int64_t in = x + radius + 1, out = x - radius;
             for (int c = 0; c < 3; ++c) {
-                double sum = 0;
-                for (int64_t i = -radius; i <= radius; ++i)
-                    sum += (i >= 0 && i < count) ? line[size_t(i * 3 + c)] : 0.0f;
-                for (int64_t i = 0; i < count; ++i) {
-                    base[i * step * 3 + c] = float(sum) * norm;
-                    const int64_t in = i + radius + 1, out = i - radius;
-                    sum += (in < count ? line[size_t(in * 3 + c)] : 0.0f) - (out >= 0 ? line[size_t(out * 3 + c)] : 0.0f);
-                }
+                d[x * 3 + c] = float(sum[c] * norm);
+                sum[c] += (in < width ? s[in * 3 + c] : 0.0f) - (out >= 0 ? s[out * 3 + c] : 0.0f);
             }
         }
-    };
-    for (int k = 0; k < 3; ++k) {
-        pass(width, height, 1, width);
-        pass(height, width, width, 1);
     }
 }
+
+// The same down the columns: floats [first, last) of every row, which the running sums take
+// side by side, so the pass streams through whole rows.
+void boxColumns(const float *src, float *dst, int64_t rowFloats, int64_t height, int64_t first, int64_t last,
+                int64_t radius)
+{
+    const double norm = 1.0 / double(2 * radius + 1);
+    const int64_t n = last - first;
+    std::vector<double> sum(size_t(n), 0.0);
+    for (int64_t y = 0; y <= std::min(radius, height - 1); ++y) {
+        const float *s = src + y * rowFloats + first;
+        for (int64_t i = 0; i < n; ++i)
+            sum[size_t(i)] += s[i];
+    }
+    for (int64_t y = 0; y < height; ++y) {
+        float *d = dst + y * rowFloats + first;
+        for (int64_t i = 0; i < n; ++i)
+            d[i] = float(sum[size_t(i)] * norm);
+        if (y + radius + 1 < height) {
+            const float *s = src + (y + radius + 1) * rowFloats + first;
+            for (int64_t i = 0; i < n; ++i)
+                sum[size_t(i)] += s[i];
+        }
+        if (y - radius >= 0) {
+            const float *s = src + (y - radius) * rowFloats + first;
+            for (int64_t i = 0; i < n; ++i)
+                sum[size_t(i)] -= s[i];
+        }
+    }
+}
+
+// A ring's weights on the grid, row by row of offsets: each colour's ring a little larger than
+// the next, as light of longer waves bends more.
+struct RingTaps {
+    struct Tap {
+        int32_t dx;
+        float w[3];
+    };
+    int64_t outer = 0;
+    std::vector<std::vector<Tap>> rows; // offsets dy = -outer .. outer
+
+    RingTaps(double radius, double width)
+    {
+        const double radii[3] = {radius * 1.03, radius, radius * 0.97};
+        outer = int64_t(std::ceil(radii[0] + 3 * width));
+        rows.resize(size_t(2 * outer + 1));
+        for (int64_t dy = -outer; dy <= outer; ++dy)
+            for (int64_t dx = -outer; dx <= outer; ++dx) {
+                const double r = std::hypot(double(dx), double(dy));
+                Tap t{int32_t(dx), {0, 0, 0}};
+                bool any = false;
+                for (int c = 0; c < 3; ++c) {
+                    const double z = (r - radii[c]) / width;
+                    t.w[c] = std::abs(z) < 3 ? float(std::exp(-0.5 * z * z)) : 0.0f;
+                    any = any || t.w[c] > 0;
+                }
+                if (any)
+                    rows[size_t(dy + outer)].push_back(t);
+            }
+    }
+};
 } // namespace
 
 StarFilterHalo::StarFilterHalo(const StarFilterSettings &settings, const RegionGeometry &geometry, int64_t width,
                                int64_t height)
-    : m_settings(settings), m_decimation(geometry.decimation), m_width(width)
+    : m_settings(settings), m_decimation(geometry.decimation), m_width(width), m_height(height)
 {
     const double decimation = m_decimation;
     const bool glow = settings.glowAmplitude() > 0, ring = settings.ringAmplitude() > 0;
@@ -73,90 +121,108 @@ StarFilterHalo::StarFilterHalo(const StarFilterSettings &settings, const RegionG
     m_gridHeight = int64_t(std::ceil((double(height) + m_phaseY) / m_cell)) + 2 * m_margin + 1;
 }
 
-void StarFilterHalo::splat(const std::vector<StarLight> &lights)
+void StarFilterHalo::splat(const std::vector<StarLight> &lights, std::vector<float> &glow,
+                           std::vector<float> &sources) const
 {
     // Area factor: a light's energy is the average over a record pixel, decimation^2 whole ones.
     const float area = float(m_decimation * m_decimation);
-    const float glow = float(m_settings.glowAmplitude()) * area;
-    const float ring = float(m_settings.ringAmplitude()) * area;
+    const float glowGain = float(m_settings.glowAmplitude()) * area;
+    const float ringGain = float(m_settings.ringAmplitude()) * area;
     for (const StarLight &light : lights) {
         const double gx = gridX(light.x), gy = gridY(light.y);
         const int64_t x0 = int64_t(std::floor(gx)), y0 = int64_t(std::floor(gy));
         if (x0 < 0 || y0 < 0 || x0 + 1 >= m_gridWidth || y0 + 1 >= m_gridHeight)
             continue;
-        if (glow > 0) {
+        if (glowGain > 0) {
             const float fx = float(gx - x0), fy = float(gy - y0);
             const float w[4] = {(1 - fx) * (1 - fy), fx * (1 - fy), (1 - fx) * fy, fx * fy};
             for (int k = 0; k < 4; ++k) {
-                float *c = cell(m_glow, x0 + (k & 1), y0 + (k >> 1));
+                float *c = &glow[index(x0 + (k & 1), y0 + (k >> 1)) * 3];
                 for (int ch = 0; ch < 3; ++ch)
-                    c[ch] += light.rgb[ch] * glow * w[k];
+                    c[ch] += light.rgb[ch] * glowGain * w[k];
             }
         }
-        if (ring > 0) {
-            float *c = cell(m_sources, int64_t(std::lround(gx)), int64_t(std::lround(gy)));
+        if (ringGain > 0) {
+            float *c = &sources[index(int64_t(std::lround(gx)), int64_t(std::lround(gy))) * 3];
             for (int ch = 0; ch < 3; ++ch)
-                c[ch] += light.rgb[ch] * ring;
+                c[ch] += light.rgb[ch] * ringGain;
         }
     }
 }
 
-void StarFilterHalo::blurGlow()
+bool StarFilterHalo::blurGlow(std::vector<float> &glow, Progress &progress, double from, double to) const
 {
-    // The glow is exp(-r^2 / 2 sigma^2) around each light; blurring a point of mass m by a
-    // normalised Gaussian gives m / (2 pi sigma^2) at its centre, so scale that back up.
+    // The glow is exp(-r^2 / 2 sigma^2) around each light: three box passes of running sums
+    // approximate the Gaussian at a cost that does not depend on sigma. Blurring a point of mass m
+    // by a normalised Gaussian gives m / (2 pi sigma^2) at its centre, so that is scaled back up.
     const double sigma = m_settings.glowSigma() / m_decimation / m_cell;
-    boxBlur(m_glow, m_gridWidth, m_gridHeight, sigma);
+    const int64_t radius = std::max<int64_t>(0, int64_t(std::lround((std::sqrt(4.0 * sigma * sigma + 1.0) - 1.0) / 2.0)));
+    if (radius > 0) {
+        std::vector<float> across(glow.size());
+        const int64_t rowFloats = m_gridWidth * 3;
+        const int64_t chunks = (rowFloats + kColumnChunk - 1) / kColumnChunk;
+        for (int k = 0; k < 3; ++k) {
+            const double at = from + (to - from) * k / 3.0, step = (to - from) / 6.0;
+            if (!parallelFor(progress, m_gridHeight,
+                             [&](int64_t first, int64_t last) {
+                                 boxRows(glow.data(), across.data(), m_gridWidth, first, last, radius);
+                             },
+                             at, at + step))
+                return false;
+            if (!parallelFor(progress, chunks,
+                             [&](int64_t first, int64_t last) {
+                                 boxColumns(across.data(), glow.data(), rowFloats, m_gridHeight, first * kColumnChunk,
+                                            std::min(rowFloats, last * kColumnChunk), radius);
+                             },
+                             at + step, at + 2 * step))
+                return false;
+        }
+    }
     const float gain = float(2.0 * 3.14159265358979323846 * sigma * sigma);
-    for (float &v : m_glow)
+    for (float &v : glow)
         v *= gain;
+    return true;
 }
 
-void StarFilterHalo::stampRings(Progress &progress, double from, double to)
+bool StarFilterHalo::stampRings(const std::vector<float> &sources, Progress &progress, double from, double to)
 {
-    const double radius = m_settings.ringRadius() / m_decimation / m_cell;
-    const double width = m_settings.ringWidth() / m_decimation / m_cell;
-    // Each colour's ring a little larger than the next, as light of longer waves bends more.
-    const double radii[3] = {radius * 1.03, radius, radius * 0.97};
-    struct Tap {
-        int32_t dx, dy;
-        float w[3];
+    const RingTaps taps(m_settings.ringRadius() / m_decimation / m_cell, m_settings.ringWidth() / m_decimation / m_cell);
+    // The lights of each grid row, so each row of the result gathers the rings that cross it.
+    struct Source {
+        int64_t x;
+        float rgb[3];
     };
-    std::vector<Tap> taps;
-    const int64_t outer = int64_t(std::ceil(radii[0] + 3 * width));
-    for (int64_t dy = -outer; dy <= outer; ++dy)
-        for (int64_t dx = -outer; dx <= outer; ++dx) {
-            const double r = std::hypot(double(dx), double(dy));
-            Tap t{int32_t(dx), int32_t(dy), {0, 0, 0}};
-            bool any = false;
-            for (int c = 0; c < 3; ++c) {
-                const double z = (r - radii[c]) / width;
-                t.w[c] = std::abs(z) < 3 ? float(std::exp(-0.5 * z * z)) : 0.0f;
-                any = any || t.w[c] > 0;
-            }
-            if (any)
-                taps.push_back(t);
+    std::vector<std::vector<Source>> rows(static_cast<size_t>(m_gridHeight));
+    for (int64_t sy = 0; sy < m_gridHeight; ++sy)
+        for (int64_t sx = 0; sx < m_gridWidth; ++sx) {
+            const float *s = &sources[index(sx, sy) * 3];
+            if (s[0] + s[1] + s[2] > 0)
+                rows[size_t(sy)].push_back({sx, {s[0], s[1], s[2]}});
         }
     // Only cells over the record need the ring.
     const int64_t x0 = m_margin - 1, x1 = m_gridWidth - m_margin + 1;
     const int64_t y0 = m_margin - 1, y1 = m_gridHeight - m_margin + 1;
-    for (int64_t sy = 0; sy < m_gridHeight; ++sy) {
-        if (!progress.report(from + (to - from) * double(sy) / double(m_gridHeight)))
-            return;
-        for (int64_t sx = 0; sx < m_gridWidth; ++sx) {
-            const float *s = &m_sources[size_t((sy * m_gridWidth + sx) * 3)];
-            if (s[0] + s[1] + s[2] <= 0)
-                continue;
-            for (const Tap &t : taps) {
-                const int64_t x = sx + t.dx, y = sy + t.dy;
-                if (x < x0 || x >= x1 || y < y0 || y >= y1)
-                    continue;
-                float *h = cell(m_halo, x, y);
-                for (int c = 0; c < 3; ++c)
-                    h[c] += s[c] * t.w[c];
+    return parallelFor(
+        progress, y1 - y0,
+        [&](int64_t first, int64_t last) {
+            for (int64_t y = y0 + first; y < y0 + last; ++y) {
+                float *h = &m_halo[index(0, y) * 3];
+                for (int64_t dy = -taps.outer; dy <= taps.outer; ++dy) {
+                    const int64_t sy = y - dy;
+                    if (sy < 0 || sy >= m_gridHeight)
+                        continue;
+                    for (const Source &s : rows[size_t(sy)])
+                        for (const RingTaps::Tap &t : taps.rows[size_t(dy + taps.outer)]) {
+                            const int64_t x = s.x + t.dx;
+                            if (x < x0 || x >= x1)
+                                continue;
+                            for (int c = 0; c < 3; ++c)
+                                h[x * 3 + c] += s.rgb[c] * t.w[c];
+                        }
+                }
             }
-        }
-    }
+        },
+        from, to);
 }
 
 bool StarFilterHalo::prepare(const std::vector<StarLight> &lights, Progress &progress, double from, double to)
@@ -164,71 +230,53 @@ bool StarFilterHalo::prepare(const std::vector<StarLight> &lights, Progress &pro
     if (m_empty)
         return progress.report(to);
     const size_t cells = size_t(m_gridWidth * m_gridHeight * 3);
-    m_halo.assign(cells, 0.0f);
     const bool glow = m_settings.glowAmplitude() > 0, ring = m_settings.ringAmplitude() > 0;
-    m_glow.assign(glow ? cells : 0, 0.0f);
-    m_sources.assign(ring ? cells : 0, 0.0f);
-    splat(lights);
-    if (glow) {
-        blurGlow();
-        std::copy(m_glow.begin(), m_glow.end(), m_halo.begin());
-    }
-    if (!progress.report(from + (to - from) * 0.3))
+    m_halo.assign(cells, 0.0f);
+    std::vector<float> sources(ring ? cells : 0, 0.0f);
+    splat(lights, m_halo, sources);
+    const double mid = from + (to - from) * 0.5;
+    if (glow && !blurGlow(m_halo, progress, from, mid))
         return false;
-    if (ring) {
-        stampRings(progress, from + (to - from) * 0.3, to);
-        if (progress.stopped())
-            return false;
-    }
-    m_lit.assign(size_t(m_gridWidth * m_gridHeight), 0);
+    if (ring && !stampRings(sources, progress, mid, to))
+        return false;
+    m_lit.resize(cells / 3);
     for (size_t i = 0; i < m_lit.size(); ++i)
         m_lit[i] = std::max({m_halo[i * 3], m_halo[i * 3 + 1], m_halo[i * 3 + 2]}) >= kVisible;
-    m_glow.clear();
-    m_sources.clear();
     return progress.report(to);
 }
 
-void StarFilterHalo::render(StarFilterBand &band) const
+bool StarFilterHalo::rowPosition(int64_t y, int64_t &upper, float &weight) const
 {
     if (m_empty)
-        return;
-    std::vector<float> row(static_cast<size_t>(m_gridWidth) * 3);
-    std::vector<uint8_t> lit(static_cast<size_t>(m_gridWidth));
-    for (int64_t r = 0; r < band.rows(); ++r) {
-        const double gy = gridY(double(band.y0() + r));
-        const int64_t g0 = int64_t(std::floor(gy));
-        const float fy = float(gy - g0);
-        if (g0 < 0 || g0 + 1 >= m_gridHeight)
+        return false;
+    const double gy = gridY(double(y));
+    upper = int64_t(std::floor(gy));
+    weight = float(gy - double(upper));
+    return upper >= 0 && upper + 1 < m_gridHeight;
+}
+
+void StarFilterHalo::spreadRow(int64_t gridRow, float *const channels[3], uint8_t *lit, int blockShift) const
+{
+    const float *g = &m_halo[index(0, gridRow) * 3];
+    const uint8_t *cellLit = &m_lit[index(0, gridRow)];
+    std::fill(lit, lit + ((m_width + 1) >> blockShift) + 1, uint8_t(0));
+    const float dt = float(1.0 / m_cell);
+    // Cell centres gx and gx + 1 bound the pixels in between; interpolate linearly there.
+    for (int64_t gx = 0; gx + 1 < m_gridWidth; ++gx) {
+        const double left = (double(gx - m_margin) + 0.5) * m_cell - 0.5 - m_phaseX;
+        const int64_t x0 = std::max<int64_t>(0, int64_t(std::ceil(left)));
+        const int64_t x1 = std::min<int64_t>(m_width, int64_t(std::ceil(left + m_cell)));
+        if (x0 >= x1)
             continue;
-        bool anyLit = false;
-        for (int64_t gx = 0; gx < m_gridWidth; ++gx) {
-            const size_t a = size_t(g0 * m_gridWidth + gx), b = a + size_t(m_gridWidth);
-            lit[size_t(gx)] = m_lit[a] | m_lit[b];
-            anyLit = anyLit || lit[size_t(gx)];
-            for (int c = 0; c < 3; ++c)
-                row[size_t(gx) * 3 + c] = m_halo[a * 3 + c] * (1 - fy) + m_halo[b * 3 + c] * fy;
+        const float t0 = float((double(x0) - left) / m_cell);
+        for (int c = 0; c < 3; ++c) {
+            const float a = g[gx * 3 + c], step = (g[gx * 3 + 3 + c] - a) * dt, start = a + (g[gx * 3 + 3 + c] - a) * t0;
+            float *out = channels[c];
+            for (int64_t x = x0; x < x1; ++x)
+                out[x] = start + step * float(x - x0);
         }
-        if (!anyLit)
-            continue;
-        // Walk the grid cells across the row, interpolating linearly between cell centres.
-        for (int64_t gx = 0; gx + 1 < m_gridWidth; ++gx) {
-            if (!lit[size_t(gx)] && !lit[size_t(gx) + 1])
-                continue;
-            // Pixels x whose grid position lies in [gx, gx + 1).
-            const double left = (double(gx - m_margin) + 0.5) * m_cell - 0.5 - m_phaseX;
-            const int64_t x0 = std::max<int64_t>(0, int64_t(std::ceil(left)));
-            const int64_t x1 = std::min<int64_t>(m_width, int64_t(std::ceil(left + m_cell)));
-            if (x0 >= x1)
-                continue;
-            const float *p = &row[size_t(gx) * 3], *q = p + 3;
-            const float t0 = float((double(x0) - left) / m_cell), dt = float(1.0 / m_cell);
-            const StarColour a = {p[0], p[1], p[2], 0.0f}, b = {q[0], q[1], q[2], 0.0f};
-            const StarColour start = a + (b - a) * t0, step = (b - a) * dt;
-            float *out = band.pixel(r, x0);
-            for (int64_t i = 0; i < x1 - x0; ++i)
-                storeColour(out + 4 * i, loadColour(out + 4 * i) + start + step * float(i));
-            band.touch(r, x0, x1 - 1);
-        }
+        if (cellLit[gx] | cellLit[gx + 1])
+            std::fill(lit + ((x0 + 1) >> blockShift), lit + (x1 >> blockShift) + 1, uint8_t(1));
     }
 }
 

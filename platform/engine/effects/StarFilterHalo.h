@@ -11,7 +11,6 @@
 namespace hvengine {
 
 class Progress;
-class StarFilterBand;
 class StarFilterSettings;
 
 // The soft glow and the thin ring around every light. Both are smooth at the scale of a few
@@ -24,22 +23,29 @@ public:
     StarFilterHalo(const StarFilterSettings &settings, const RegionGeometry &geometry, int64_t width, int64_t height);
 
     bool empty() const { return m_empty; }
-    // Builds the grid from the lights; false when asked to stop.
+    // Builds the grid from the lights on every core; false when asked to stop.
     bool prepare(const std::vector<StarLight> &lights, Progress &progress, double from, double to);
-    // Adds the halo to the band's rows.
-    void render(StarFilterBand &band) const;
+
+    // The grid rows pixel row y lies between: y's halo is (1 - weight) times grid row `upper`
+    // plus weight times the next one. False where the grid has nothing for the row.
+    bool rowPosition(int64_t y, int64_t &upper, float &weight) const;
+    // Grid row `gridRow` spread along a pixel row: width values per channel in `channels`, and
+    // per block of `1 << blockShift` pixels (block b holding pixels from (b << blockShift) - 1)
+    // whether the halo there is bright enough to draw.
+    void spreadRow(int64_t gridRow, float *const channels[3], uint8_t *lit, int blockShift) const;
 
 private:
     double gridX(double x) const { return (x + m_phaseX + 0.5) / m_cell - 0.5 + double(m_margin); }
     double gridY(double y) const { return (y + m_phaseY + 0.5) / m_cell - 0.5 + double(m_margin); }
-    float *cell(std::vector<float> &grid, int64_t gx, int64_t gy) { return &grid[size_t((gy * m_gridWidth + gx) * 3)]; }
-    void splat(const std::vector<StarLight> &lights);
-    void blurGlow();
-    void stampRings(Progress &progress, double from, double to);
+    size_t index(int64_t gx, int64_t gy) const { return size_t(gy * m_gridWidth + gx); }
+    void splat(const std::vector<StarLight> &lights, std::vector<float> &glow, std::vector<float> &sources) const;
+    bool blurGlow(std::vector<float> &glow, Progress &progress, double from, double to) const;
+    bool stampRings(const std::vector<float> &sources, Progress &progress, double from, double to);
 
     const StarFilterSettings &m_settings;
     double m_decimation;
     int64_t m_width;
+    int64_t m_height;
     bool m_empty = true;
     double m_cell = 1;        // grid cell size in record pixels
     double m_phaseX = 0;      // the record's corner within a cell of the whole image's grid
@@ -47,8 +53,6 @@ private:
     int64_t m_margin = 0;     // cells beyond the record on every side
     int64_t m_gridWidth = 0;
     int64_t m_gridHeight = 0;
-    std::vector<float> m_glow;    // light energy, then the glow around it
-    std::vector<float> m_sources; // light energy for the rings
     std::vector<float> m_halo;    // glow plus rings, three floats a cell
     std::vector<uint8_t> m_lit;   // per cell: the halo there is bright enough to draw
 };

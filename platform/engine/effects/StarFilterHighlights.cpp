@@ -95,8 +95,8 @@ int StarFilterHighlights::maskAt(int64_t sx, int64_t sy, int64_t cx, int64_t cy)
 template <typename T>
 void StarFilterHighlights::scanCellRow(int64_t cy, std::vector<float> &sums, std::vector<StarLight> &out) const
 {
+    // `sums` is all zero on entry and left so: only rows with highlights touch it.
     const int64_t cells = m_cellX1 - m_cellX0;
-    std::fill(sums.begin(), sums.end(), 0.0f);
     const float max = sampleMax<T>();
     const T level = T(std::ceil(m_settings.threshold() * max));
     const int64_t rowFirst = std::max(m_sourceY0, m_originY + cy * m_decimation);
@@ -131,10 +131,11 @@ void StarFilterHighlights::scanCellRow(int64_t cy, std::vector<float> &sums, std
         return;
     const float area = float(m_decimation * m_decimation);
     for (int64_t i = 0; i < cells; ++i) {
-        const float *cell = &sums[size_t(i) * 3];
+        float *cell = &sums[size_t(i) * 3];
         if (cell[0] + cell[1] + cell[2] <= 0.0f)
             continue;
         StarLight light{float(m_cellX0 + i), float(cy), {cell[0] / area, cell[1] / area, cell[2] / area}};
+        cell[0] = cell[1] = cell[2] = 0.0f;
         m_settings.tint(light.rgb);
         out.push_back(light);
     }
