@@ -8,12 +8,20 @@ namespace hvengine {
 namespace {
 using Direction = StarFilterRayDirection;
 using Entry = StarFilterRayDirection::Entry;
+
+// Positions across a line in fixed point: the whole pixel is the upper 32 bits, and stepping
+// along the line is one exact addition without a branch.
+constexpr double kUnit = 4294967296.0;
+inline int64_t fixedOf(double v) { return std::llround(v * kUnit); }
+inline int64_t wholeOf(int64_t fixed) { return fixed >> 32; }
+inline float fractionOf(int64_t fixed) { return float(uint32_t(fixed)) * (1.0f / 4294967296.0f); }
 } // namespace
 
 StarFilterRayWalk::StarFilterRayWalk(const Direction &direction, const Direction::Line &line, float rainbow,
                                      int64_t u)
     : m_direction(&direction), m_entries(direction.entries.data() + line.first),
-      m_count(int32_t(line.last - line.first)), m_line(line.index), m_uLast(line.uLast), m_rainbow(rainbow)
+      m_count(int32_t(line.last - line.first)), m_line(line.index), m_uLast(line.uLast),
+      m_courseStep(fixedOf(direction.slope)), m_rainbow(rainbow)
 {
     clearState();
     const Direction &d = direction;
@@ -88,9 +96,7 @@ void StarFilterRayWalk::refreshNext(int s)
 void StarFilterRayWalk::moveTo(int64_t u)
 {
     m_u = u;
-    const double across = m_direction->courseAt(m_line, double(u));
-    m_a0 = int64_t(std::floor(across));
-    m_f = across - double(m_a0);
+    m_course = fixedOf(m_direction->courseAt(m_line, double(u)));
     m_wave[0] = float(std::cos(m_direction->omega * double(u)));
     m_wave[1] = float(std::sin(m_direction->omega * double(u)));
 }
@@ -120,11 +126,10 @@ void StarFilterRayWalk::passEvents()
 template <bool Rainbow, bool AlongX>
 bool StarFilterRayWalk::draw(StarFilterBand &band)
 {
-    const double slope = m_direction->slope;
     const bool mirror = m_direction->mirror;
     const float turn[2] = {float(std::cos(m_direction->omega)), float(std::sin(m_direction->omega))};
     const int64_t y0 = band.y0();
-    const int64_t rowEnd = y0 + band.rows(); // along x: rows a0 at or past it belong to the next band
+    const int64_t rowEnd = y0 + band.rows(); // along x: rows at or past it belong to the next band
     const int64_t uStop = rowEnd - 1;        // along y: the band's last row
     const int64_t stride = band.rowStride();
 
@@ -138,33 +143,32 @@ bool StarFilterRayWalk::draw(StarFilterBand &band)
             const int64_t next = int64_t(std::ceil(m_nextAt[0]));
             if (next > m_uLast)
                 return false;
-            if (next > m_u) {
+            if (next > m_u)
                 moveTo(next);
-                passEvents();
-            }
         }
-        if (AlongX ? m_a0 >= rowEnd : m_u > uStop)
+        if (AlongX ? wholeOf(m_course) >= rowEnd : m_u > uStop)
             return true;
-        // Draw up to the next event, where no light starts or ends.
+        if (*std::min_element(m_nextAt, m_nextAt + kStreams) <= float(m_u)) {
+            passEvents();
+            continue;
+        }
+        // Draw up to the next event, where no light starts or ends, or the band's end.
         const float soonest = *std::min_element(m_nextAt, m_nextAt + kStreams);
         int64_t last = std::isinf(soonest) ? m_uLast : std::min(m_uLast, int64_t(std::ceil(soonest)) - 1);
         if (!AlongX)
             last = std::min(last, uStop);
-        last = std::max(m_u, last);
+        else if (m_courseStep > 0)
+            // Along x the course only goes down the picture: the steps left on the band's rows.
+            last = std::min(last, m_u + ((rowEnd << 32) - m_course + m_courseStep - 1) / m_courseStep - 1);
         StarColour value = m_value, waveRe = m_waveRe, waveIm = m_waveIm;
         float w0 = m_wave[0], w1 = m_wave[1];
-        int64_t u = m_u, a0 = m_a0;
-        double f = m_f;
-        bool stopped = false;
-        for (;;) {
-            if (AlongX && a0 >= rowEnd) {
-                stopped = true;
-                break;
-            }
+        int64_t course = m_course;
+        for (int64_t u = m_u; u <= last; ++u) {
             StarColour out = value;
             if constexpr (Rainbow)
                 out += w0 * waveRe - w1 * waveIm;
-            const float far = float(f), near = 1.0f - far;
+            const int64_t a0 = wholeOf(course);
+            const float far = fractionOf(course), near = 1.0f - far;
             // The pixel pair across the line: rows a0, a0 + 1 (along x) or columns (along y);
             // the band's guard rows and columns take what falls beside the image.
             if constexpr (AlongX) {
@@ -181,8 +185,6 @@ bool StarFilterRayWalk::draw(StarFilterBand &band)
                 band.mark(u - y0, a0);
                 band.mark(u - y0, a0 + 1);
             }
-            const bool end = u >= last;
-            ++u;
             value += m_slope;
             if constexpr (Rainbow) {
                 waveRe += m_waveSlopeRe;
@@ -191,29 +193,15 @@ bool StarFilterRayWalk::draw(StarFilterBand &band)
                 w1 = w0 * turn[1] + w1 * turn[0];
                 w0 = t0;
             }
-            f += slope; // |slope| <= 1: at most one whole step
-            if (f >= 1.0) {
-                f -= 1.0;
-                ++a0;
-            } else if (f < 0.0) {
-                f += 1.0;
-                --a0;
-            }
-            if (end)
-                break;
+            course += m_courseStep;
         }
         m_value = value;
         m_waveRe = waveRe;
         m_waveIm = waveIm;
         m_wave[0] = w0;
         m_wave[1] = w1;
-        m_u = u;
-        m_a0 = a0;
-        m_f = f;
-        if (stopped)
-            return true;
-        // One step past the run: the events there.
-        passEvents();
+        m_u = last + 1;
+        m_course = course;
     }
 }
 
