@@ -36,7 +36,7 @@ public:
 
     explicit StarFilterBand(int64_t width, int64_t rows)
         : m_width(width), m_rows(rows), m_stride((width + 2) * 4), m_blocks(((width + 1) >> kBlockShift) + 1),
-          m_light(size_t((rows + 2) * m_stride), 0.0f), m_touched(size_t((rows + 2) * m_blocks), 0)
+          m_light(size_t((rows + 2) * m_stride), 0.0f), m_touched(size_t((rows + 3) * m_blocks), 0)
     {
     }
 
@@ -53,7 +53,8 @@ public:
     {
         clearRows(-1, m_active);
         std::swap_ranges(row(m_active), row(m_active) + m_stride, row(0));
-        std::swap_ranges(flags(m_active), flags(m_active) + m_blocks, flags(0));
+        for (int64_t b = 0; b < m_blocks; ++b)
+            std::swap(m_touched[size_t(b * (m_rows + 3) + m_active + 1)], m_touched[size_t(b * (m_rows + 3) + 1)]);
         clearRows(m_active, m_rows + 1);
         m_y0 += m_active;
         m_active = std::min(rows, m_rows);
@@ -69,31 +70,33 @@ public:
     float *pixel(int64_t row, int64_t x) { return this->row(row) + (x + 1) * 4; }
     const float *pixel(int64_t row, int64_t x) const { return m_light.data() + (row + 1) * m_stride + (x + 1) * 4; }
     // Marks pixel x of band row `row` as written.
-    void mark(int64_t row, int64_t x) { flags(row)[(x + 1) >> kBlockShift] = 1; }
-    // Marks columns [first, last] of band row `row` as written.
-    void touch(int64_t row, int64_t first, int64_t last)
+    void mark(int64_t row, int64_t x) { m_touched[flagOf(row, x)] = 1; }
+    // Marks pixel x of band rows `row` and `row + 1` with one store: a block's flags are kept
+    // row after row.
+    void markPair(int64_t row, int64_t x)
     {
-        uint8_t *f = flags(row);
-        for (int64_t b = (first + 1) >> kBlockShift; b <= ((last + 1) >> kBlockShift); ++b)
-            f[b] = 1;
+        const uint16_t both = 0x0101;
+        std::memcpy(&m_touched[flagOf(row, x)], &both, sizeof both);
     }
-    bool touched(int64_t row, int64_t block) const { return m_touched[size_t((row + 1) * m_blocks + block)] != 0; }
+    // Marks columns [first, last] of band row `row` as written.
+    bool touched(int64_t row, int64_t block) const { return m_touched[size_t(block * (m_rows + 3) + row + 1)] != 0; }
     // Image columns [first, last) of a block.
     int64_t blockFirst(int64_t block) const { return std::max<int64_t>(0, (block << kBlockShift) - 1); }
     int64_t blockEnd(int64_t block) const { return std::min(m_width, ((block + 1) << kBlockShift) - 1); }
 
 private:
     float *row(int64_t r) { return m_light.data() + (r + 1) * m_stride; }
-    uint8_t *flags(int64_t r) { return m_touched.data() + (r + 1) * m_blocks; }
+    // Flags of rows -1 .. rows() + 1 per block; the last is only ever marked with the row above.
+    size_t flagOf(int64_t row, int64_t x) const { return size_t(((x + 1) >> kBlockShift) * (m_rows + 3) + row + 1); }
     // Zeroes what rows [first, last) had written.
     void clearRows(int64_t first, int64_t last)
     {
-        for (int64_t r = first; r < last; ++r) {
-            uint8_t *f = flags(r);
-            for (int64_t b = 0; b < m_blocks; ++b) {
-                if (!f[b])
+        for (int64_t b = 0; b < m_blocks; ++b) {
+            uint8_t *f = &m_touched[size_t(b * (m_rows + 3))];
+            for (int64_t r = first; r < last; ++r) {
+                if (!f[r + 1])
                     continue;
-                f[b] = 0;
+                f[r + 1] = 0;
                 float *from = row(r) + (b << kBlockShift) * 4;
                 const int64_t count = std::min<int64_t>(int64_t(1) << kBlockShift, m_width + 2 - (b << kBlockShift));
                 std::fill(from, from + count * 4, 0.0f);

@@ -42,6 +42,9 @@ struct StarFilterRayDirection {
     float forwardSlope[3], backwardSlope[3];
     float forwardPeak, backwardPeak;
     double omega; // rainbow phase per step of u
+    // cos and sin of omega * u, side by side, for u from waveFirst on over the image (rainbow only)
+    std::vector<float> wave;
+    int64_t waveFirst = 0;
     // Events of one light along its line: three taper starts behind it, its centre, three taper
     // ends ahead of it; streams 0 and 4 (the longest tapers) bound where the light shines. Per
     // stream: where it lies from the light, and the value step and slope change of a unit

@@ -97,8 +97,6 @@ void StarFilterRayWalk::moveTo(int64_t u)
 {
     m_u = u;
     m_course = fixedOf(m_direction->courseAt(m_line, double(u)));
-    m_wave[0] = float(std::cos(m_direction->omega * double(u)));
-    m_wave[1] = float(std::sin(m_direction->omega * double(u)));
 }
 
 // Applies the events at m_u: lights whose tapers start, peak or end there.
@@ -127,7 +125,7 @@ template <bool Rainbow, bool AlongX>
 bool StarFilterRayWalk::draw(StarFilterBand &band)
 {
     const bool mirror = m_direction->mirror;
-    const float turn[2] = {float(std::cos(m_direction->omega)), float(std::sin(m_direction->omega))};
+    const float *wave = m_direction->wave.data() - 2 * m_direction->waveFirst; // indexed by 2u
     const int64_t y0 = band.y0();
     const int64_t rowEnd = y0 + band.rows(); // along x: rows at or past it belong to the next band
     const int64_t uStop = rowEnd - 1;        // along y: the band's last row
@@ -161,25 +159,26 @@ bool StarFilterRayWalk::draw(StarFilterBand &band)
             // Along x the course only goes down the picture: the steps left on the band's rows.
             last = std::min(last, m_u + ((rowEnd << 32) - m_course + m_courseStep - 1) / m_courseStep - 1);
         StarColour value = m_value, waveRe = m_waveRe, waveIm = m_waveIm;
-        float w0 = m_wave[0], w1 = m_wave[1];
         int64_t course = m_course;
+        // Pixel x of image row y on the band is origin[y * stride - skip + x * 4].
+        float *const origin = band.pixel(0, 0);
+        const int64_t skip = y0 * stride;
         for (int64_t u = m_u; u <= last; ++u) {
             StarColour out = value;
             if constexpr (Rainbow)
-                out += w0 * waveRe - w1 * waveIm;
+                out += wave[2 * u] * waveRe - wave[2 * u + 1] * waveIm;
             const int64_t a0 = wholeOf(course);
             const float far = fractionOf(course), near = 1.0f - far;
             // The pixel pair across the line: rows a0, a0 + 1 (along x) or columns (along y);
             // the band's guard rows and columns take what falls beside the image.
             if constexpr (AlongX) {
                 const int64_t x = mirror ? -u : u;
-                float *p = band.pixel(a0 - y0, x);
+                float *p = origin + (a0 * stride - skip) + x * 4;
                 storeColour(p, loadColour(p) + out * near);
                 storeColour(p + stride, loadColour(p + stride) + out * far);
-                band.mark(a0 - y0, x);
-                band.mark(a0 + 1 - y0, x);
+                band.markPair(a0 - y0, x);
             } else {
-                float *p = band.pixel(u - y0, a0);
+                float *p = origin + (u * stride - skip) + a0 * 4;
                 storeColour(p, loadColour(p) + out * near);
                 storeColour(p + 4, loadColour(p + 4) + out * far);
                 band.mark(u - y0, a0);
@@ -189,17 +188,12 @@ bool StarFilterRayWalk::draw(StarFilterBand &band)
             if constexpr (Rainbow) {
                 waveRe += m_waveSlopeRe;
                 waveIm += m_waveSlopeIm;
-                const float t0 = w0 * turn[0] - w1 * turn[1];
-                w1 = w0 * turn[1] + w1 * turn[0];
-                w0 = t0;
             }
             course += m_courseStep;
         }
         m_value = value;
         m_waveRe = waveRe;
         m_waveIm = waveIm;
-        m_wave[0] = w0;
-        m_wave[1] = w1;
         m_u = last + 1;
         m_course = course;
     }

@@ -44,7 +44,6 @@ private:
     int64_t m_u = 0;     // the next step to draw; the state below holds there
     int64_t m_course = 0; // where the line runs across the direction, in 1/2^32 pixels
     int64_t m_courseStep; // its change per step, likewise
-    float m_wave[2] = {1, 0};
     float m_rainbow;
     StarColour m_value, m_slope, m_waveRe, m_waveIm, m_waveSlopeRe, m_waveSlopeIm;
     int32_t m_index[kStreams];

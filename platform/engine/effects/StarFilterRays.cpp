@@ -199,13 +199,35 @@ void StarFilterRays::fillLines(Direction &d, const std::vector<StarLight> &light
                      [](const Line &a, const Line &b) { return a.rowFirst < b.rowFirst; });
 }
 
+void StarFilterRays::fillWave(Direction &d) const
+{
+    if (m_rainbow <= 0)
+        return;
+    // Every step u a line can draw on: along x the columns (mirrored: their negatives), else the rows.
+    const int64_t count = d.alongX ? m_width : m_height;
+    d.waveFirst = d.mirror ? 1 - count : 0;
+    d.wave.resize(size_t(2 * count));
+    // Turned step by step in double precision: exact enough over any image, and no sine per step.
+    const double turnRe = std::cos(d.omega), turnIm = std::sin(d.omega);
+    double re = std::cos(d.omega * double(d.waveFirst)), im = std::sin(d.omega * double(d.waveFirst));
+    for (int64_t i = 0; i < count; ++i) {
+        d.wave[size_t(2 * i)] = float(re);
+        d.wave[size_t(2 * i + 1)] = float(im);
+        const double next = re * turnRe - im * turnIm;
+        im = re * turnIm + im * turnRe;
+        re = next;
+    }
+}
+
 bool StarFilterRays::prepare(const std::vector<StarLight> &lights, Progress &progress, double from, double to)
 {
     return parallelFor(
         progress, int64_t(m_directions.size()),
         [&](int64_t first, int64_t last) {
-            for (int64_t i = first; i < last; ++i)
+            for (int64_t i = first; i < last; ++i) {
                 fillLines(m_directions[size_t(i)], lights);
+                fillWave(m_directions[size_t(i)]);
+            }
         },
         from, to);
 }
