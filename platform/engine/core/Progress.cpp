@@ -61,6 +61,13 @@ public:
         m_wake.notify_all();
     }
 
+    // Waits up to `timeout` for the batch's last chunks, which workers are running, to end.
+    void waitForChunks(Batch *batch, std::chrono::milliseconds timeout)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_idle.wait_for(lock, timeout, [batch] { return batch->done.load() >= batch->count || batch->cancel.load(); });
+    }
+
     // Waits until no worker is inside the batch any more.
     void finish(Batch *batch)
     {
@@ -186,7 +193,7 @@ bool parallelFor(Progress &progress, int64_t count, const std::function<void(int
     if (threaded) {
         // Workers may still be inside their last chunks; keep the callback's pace meanwhile.
         while (going && batch.done.load() < count && !batch.cancel.load()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            pool.waitForChunks(&batch, std::chrono::milliseconds(2));
             going = progress.report(from + (to - from) * double(batch.done.load()) / double(count));
             if (!going)
                 batch.cancel.store(true);
