@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Progress.h"
+#include "StarFilterBand.h"
 #include "StarFilterSettings.h"
 
 namespace hvengine {
@@ -14,22 +15,24 @@ constexpr int64_t kMaxCells = 4 << 20;
 constexpr float kVisible = 1.0f / 1024;
 constexpr int64_t kColumnChunk = 256; // floats of a grid row one task of a column pass takes
 
-// One box pass of running sums along the rows [first, last) of a three-channel grid.
+// One box pass of running sums along the rows [first, last) of a three-channel grid. Each row
+// is copied between dark margins first, so the window moves without a test at either end.
 void boxRows(const float *src, float *dst, int64_t width, int64_t first, int64_t last, int64_t radius)
 {
     const double norm = 1.0 / double(2 * radius + 1);
+    std::vector<float> padded(size_t(width + 2 * radius + 1) * 3, 0.0f);
     for (int64_t y = first; y < last; ++y) {
         const float *s = src + y * width * 3;
         float *d = dst + y * width * 3;
+        std::copy(s, s + width * 3, padded.begin() + radius * 3);
+        const float *in = padded.data() + (2 * radius + 1) * 3, *out = padded.data();
         double sum[3] = {0, 0, 0};
-        for (int64_t i = 0; i <= std::min(radius, width - 1); ++i)
-            for (int c = 0; c < 3; ++c)
-                sum[c] += s[i * 3 + c];
+        for (int64_t i = 0; i < (2 * radius + 1) * 3; ++i)
+            sum[i % 3] += padded[size_t(i)];
         for (int64_t x = 0; x < width; ++x) {
-            const int64_t in = x + radius + 1, out = x - radius;
             for (int c = 0; c < 3; ++c) {
                 d[x * 3 + c] = float(sum[c] * norm);
-                sum[c] += (in < width ? s[in * 3 + c] : 0.0f) - (out >= 0 ? s[out * 3 + c] : 0.0f);
+                sum[c] += double(in[x * 3 + c]) - double(out[x * 3 + c]);
             }
         }
     }
@@ -69,8 +72,8 @@ void boxColumns(const float *src, float *dst, int64_t rowFloats, int64_t height,
 // the next, as light of longer waves bends more.
 struct RingTaps {
     struct Tap {
-        int32_t dx;
-        float w[3];
+        float w[4]; // red, green, blue, 0
+        int64_t dx;
     };
     int64_t outer = 0;
     std::vector<std::vector<Tap>> rows; // offsets dy = -outer .. outer
@@ -83,7 +86,7 @@ struct RingTaps {
         for (int64_t dy = -outer; dy <= outer; ++dy)
             for (int64_t dx = -outer; dx <= outer; ++dx) {
                 const double r = std::hypot(double(dx), double(dy));
-                Tap t{int32_t(dx), {0, 0, 0}};
+                Tap t{{0, 0, 0, 0}, dx};
                 bool any = false;
                 for (int c = 0; c < 3; ++c) {
                     const double z = (r - radii[c]) / width;
@@ -211,14 +214,24 @@ bool StarFilterHalo::stampRings(const std::vector<float> &sources, Progress &pro
                     const int64_t sy = y - dy;
                     if (sy < 0 || sy >= m_gridHeight)
                         continue;
-                    for (const Source &s : rows[size_t(sy)])
-                        for (const RingTaps::Tap &t : taps.rows[size_t(dy + taps.outer)]) {
-                            const int64_t x = s.x + t.dx;
-                            if (x < x0 || x >= x1)
-                                continue;
-                            for (int c = 0; c < 3; ++c)
-                                h[x * 3 + c] += s.rgb[c] * t.w[c];
+                    const std::vector<RingTaps::Tap> &row = taps.rows[size_t(dy + taps.outer)];
+                    if (row.empty())
+                        continue;
+                    for (const Source &s : rows[size_t(sy)]) {
+                        // The taps landing over the record; they are sorted by offset.
+                        const RingTaps::Tap *t = row.data(), *end = t + row.size();
+                        while (t < end && s.x + t->dx < x0)
+                            ++t;
+                        while (end > t && s.x + end[-1].dx >= x1)
+                            --end;
+                        // A cell's three floats and the first of the next take a four-lane
+                        // add: the fourth weight is 0, and x1 stops short of the row's end.
+                        const StarColour light = {s.rgb[0], s.rgb[1], s.rgb[2], 0.0f};
+                        for (; t < end; ++t) {
+                            float *cell = h + (s.x + t->dx) * 3;
+                            storeColour(cell, loadColour(cell) + light * loadColour(t->w));
                         }
+                    }
                 }
             }
         },

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Lanes.h"
+
 namespace hvengine {
 
 namespace {
@@ -123,6 +125,16 @@ void StarFilterRayWalk::passEvents()
 
 template <bool Rainbow, bool AlongX>
 bool StarFilterRayWalk::draw(StarFilterBand &band)
+{
+    // The walk is compiled a second time for processors with AVX2 and FMA: fused multiply-adds
+    // and one-instruction broadcasts take a good part off every pixel.
+    bool going = false;
+    withBestIsa([&](auto) { going = drawRuns<Rainbow, AlongX>(band); });
+    return going;
+}
+
+template <bool Rainbow, bool AlongX>
+inline bool StarFilterRayWalk::drawRuns(StarFilterBand &band)
 {
     const bool mirror = m_direction->mirror;
     const float *wave = m_direction->wave.data() - 2 * m_direction->waveFirst; // indexed by 2u

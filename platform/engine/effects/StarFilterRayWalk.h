@@ -28,6 +28,8 @@ public:
 private:
     static constexpr int kStreams = 7;
 
+    template <bool Rainbow, bool AlongX>
+    bool drawRuns(StarFilterBand &band);
     // Adds one light's part: value a and slope b, behind (B) and ahead (F) of the light.
     void apply(const StarFilterRayDirection::Entry &entry, float aB, float aF, float bB, float bF);
     void clearState();
