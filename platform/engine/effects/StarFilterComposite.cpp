@@ -11,10 +11,10 @@
 namespace hvengine {
 
 namespace {
-// Where one chunk of up to eight pixels reads and writes: the photo's samples, the rays' light
-// (four floats a pixel) and the halo's upper and lower grid rows spread out, per channel.
+// Where one row's pixels are read and written: the photo's samples, the rays' light (four
+// floats a pixel) and the halo's upper and lower grid rows spread out, per channel.
 template <typename T>
-struct Chunk {
+struct RowPointers {
     const T *in[3];
     T *out[3];
     const float *rays;     // null where no ray reaches
@@ -42,51 +42,49 @@ inline void deinterleave(const float *p, Lanes rgb[3])
     rgb[2] = __builtin_shufflevector(b01, b23, 0, 1, 2, 3, 8, 9, 10, 11);
 }
 
-// Eight pixels: out = top - (top - photo) / (1 + light), the photo 0 for the stars alone.
+// Pixels x .. x + 7: out = top - (top - photo) / (1 + light), the photo 0 for the stars alone.
 template <typename Isa, typename T>
-inline void compositeChunk(Isa isa, const Chunk<T> &c, float weight, bool keepPhoto)
+inline void compositeChunk(Isa isa, const RowPointers<T> &p, int64_t x, bool rays, float weight, bool keepPhoto)
 {
     constexpr float top = lanes::top<T>();
     Lanes light[3] = {Lanes{}, Lanes{}, Lanes{}};
-    if (c.rays)
-        deinterleave(c.rays, light);
+    if (rays)
+        deinterleave(p.rays + x * 4, light);
     for (int ch = 0; ch < 3; ++ch) {
-        if (c.upper[0]) {
-            const Lanes a = loadLanes(c.upper[ch]);
-            light[ch] += a + (loadLanes(c.lower[ch]) - a) * weight;
+        if (p.upper[0]) {
+            const Lanes a = loadLanes(p.upper[ch] + x);
+            light[ch] += a + (loadLanes(p.lower[ch] + x) - a) * weight;
         }
         // Light is never negative but for rounding.
         const Lanes v = maxOf(light[ch], Lanes{});
-        const Lanes photo = keepPhoto ? lanes::fromSamples(isa, c.in[ch]) : Lanes{};
+        const Lanes photo = keepPhoto ? lanes::fromSamples(isa, p.in[ch] + x) : Lanes{};
         const Lanes o = broadcast(top + 0.5f) - (top - photo) / (1.0f + v);
-        lanes::toSamples(isa, c.out[ch], minOf(o, broadcast(top)));
+        lanes::toSamples(isa, p.out[ch] + x, minOf(o, broadcast(top)));
     }
 }
 
-// The last chunk of a run, fewer than eight pixels: through local copies, so nothing past the
-// run is read or written.
+// The last n < 8 pixels of a run from x: through local copies, so nothing past the run is
+// read or written.
 template <typename Isa, typename T>
-void compositeTail(Isa isa, const Chunk<T> &c, int64_t n, float weight, bool keepPhoto)
+void compositeTail(Isa isa, const RowPointers<T> &p, int64_t x, int64_t n, bool rays, float weight, bool keepPhoto)
 {
     T in[3][8] = {}, out[3][8];
-    float rays[32] = {}, upper[3][8] = {}, lower[3][8] = {};
-    Chunk<T> local{{in[0], in[1], in[2]}, {out[0], out[1], out[2]}, nullptr, {}, {}};
-    if (c.rays) {
-        std::memcpy(rays, c.rays, size_t(n) * 4 * sizeof(float));
-        local.rays = rays;
-    }
+    float light[32] = {}, upper[3][8] = {}, lower[3][8] = {};
+    RowPointers<T> local{{in[0], in[1], in[2]}, {out[0], out[1], out[2]}, light, {}, {}};
+    if (rays)
+        std::memcpy(light, p.rays + x * 4, size_t(n) * 4 * sizeof(float));
     for (int ch = 0; ch < 3; ++ch) {
-        std::memcpy(in[ch], c.in[ch], size_t(n) * sizeof(T));
-        if (c.upper[0]) {
-            std::memcpy(upper[ch], c.upper[ch], size_t(n) * sizeof(float));
-            std::memcpy(lower[ch], c.lower[ch], size_t(n) * sizeof(float));
+        std::memcpy(in[ch], p.in[ch] + x, size_t(n) * sizeof(T));
+        if (p.upper[0]) {
+            std::memcpy(upper[ch], p.upper[ch] + x, size_t(n) * sizeof(float));
+            std::memcpy(lower[ch], p.lower[ch] + x, size_t(n) * sizeof(float));
             local.upper[ch] = upper[ch];
             local.lower[ch] = lower[ch];
         }
     }
-    compositeChunk(isa, local, weight, keepPhoto);
+    compositeChunk(isa, local, 0, rays, weight, keepPhoto);
     for (int ch = 0; ch < 3; ++ch)
-        std::memcpy(c.out[ch], out[ch], size_t(n) * sizeof(T));
+        std::memcpy(p.out[ch] + x, out[ch], size_t(n) * sizeof(T));
 }
 } // namespace
 
@@ -130,20 +128,22 @@ void StarFilterComposite::compositeRows(Isa isa, const StarFilterBand &band)
     const int64_t width = band.width();
     for (int64_t r = 0; r < band.rows(); ++r) {
         const int64_t y = band.y0() + r;
-        Chunk<T> c{};
+        RowPointers<T> p{};
         for (int ch = 0; ch < 3; ++ch) {
-            c.in[ch] = rowOf<T>(m_input, ch, y);
-            c.out[ch] = rowOf<T>(m_output, ch, y);
+            p.in[ch] = rowOf<T>(m_input, ch, y);
+            p.out[ch] = rowOf<T>(m_output, ch, y);
         }
+        p.rays = band.pixel(r, 0);
         int64_t gridRow = 0;
         float weight = 0;
         const uint8_t *upperLit = nullptr, *lowerLit = nullptr;
-        const float *upper = nullptr, *lower = nullptr;
         if (m_halo.rowPosition(y, gridRow, weight)) {
             const SpreadRow *a = nullptr, *b = nullptr;
             spreadPair(gridRow, a, b);
-            upper = a->values.data();
-            lower = b->values.data();
+            for (int ch = 0; ch < 3; ++ch) {
+                p.upper[ch] = a->values.data() + ch * width;
+                p.lower[ch] = b->values.data() + ch * width;
+            }
             upperLit = a->lit.data();
             lowerLit = b->lit.data();
         }
@@ -158,30 +158,19 @@ void StarFilterComposite::compositeRows(Isa isa, const StarFilterBand &band)
             const int64_t from = band.blockFirst(b), to = end < band.blocks() ? band.blockFirst(end) : width;
             for (int ch = 0; ch < 3 && from < to; ++ch) {
                 if (m_keepPhoto)
-                    std::memcpy(c.out[ch] + from, c.in[ch] + from, size_t(to - from) * sizeof(T));
+                    std::memcpy(p.out[ch] + from, p.in[ch] + from, size_t(to - from) * sizeof(T));
                 else
-                    std::memset(c.out[ch] + from, 0, size_t(to - from) * sizeof(T));
+                    std::memset(p.out[ch] + from, 0, size_t(to - from) * sizeof(T));
             }
             if (end >= band.blocks())
                 break;
             const int64_t x0 = band.blockFirst(end), x1 = band.blockEnd(end);
             const bool rays = band.touched(r, end);
-            for (int64_t x = x0; x < x1; x += kLaneCount) {
-                Chunk<T> at = c;
-                for (int ch = 0; ch < 3; ++ch) {
-                    at.in[ch] += x;
-                    at.out[ch] += x;
-                    if (upper) {
-                        at.upper[ch] = upper + ch * width + x;
-                        at.lower[ch] = lower + ch * width + x;
-                    }
-                }
-                at.rays = rays ? band.pixel(r, x) : nullptr;
-                if (x + int64_t(kLaneCount) <= x1)
-                    compositeChunk(isa, at, weight, m_keepPhoto);
-                else
-                    compositeTail(isa, at, x1 - x, weight, m_keepPhoto);
-            }
+            int64_t x = x0;
+            for (; x + int64_t(kLaneCount) <= x1; x += kLaneCount)
+                compositeChunk(isa, p, x, rays, weight, m_keepPhoto);
+            if (x < x1)
+                compositeTail(isa, p, x, x1 - x, rays, weight, m_keepPhoto);
             b = end + 1;
         }
     }

@@ -122,6 +122,13 @@ StarFilterHalo::StarFilterHalo(const StarFilterSettings &settings, const RegionG
     m_margin = int64_t(std::ceil(settings.haloReach() / decimation / m_cell)) + 2;
     m_gridWidth = int64_t(std::ceil((double(width) + m_phaseX) / m_cell)) + 2 * m_margin + 1;
     m_gridHeight = int64_t(std::ceil((double(height) + m_phaseY) / m_cell)) + 2 * m_margin + 1;
+    for (int64_t gx = 0; gx + 1 < m_gridWidth; ++gx) {
+        const double left = (double(gx - m_margin) + 0.5) * m_cell - 0.5 - m_phaseX;
+        const int64_t first = std::max<int64_t>(0, int64_t(std::ceil(left)));
+        const int64_t end = std::min<int64_t>(m_width, int64_t(std::ceil(left + m_cell)));
+        if (first < end)
+            m_spans.push_back({gx, first, end, float((double(first) - left) / m_cell)});
+    }
 }
 
 void StarFilterHalo::splat(const std::vector<StarLight> &lights, std::vector<float> &glow,
@@ -274,22 +281,16 @@ void StarFilterHalo::spreadRow(int64_t gridRow, float *const channels[3], uint8_
     const uint8_t *cellLit = &m_lit[index(0, gridRow)];
     std::fill(lit, lit + ((m_width + 1) >> blockShift) + 1, uint8_t(0));
     const float dt = float(1.0 / m_cell);
-    // Cell centres gx and gx + 1 bound the pixels in between; interpolate linearly there.
-    for (int64_t gx = 0; gx + 1 < m_gridWidth; ++gx) {
-        const double left = (double(gx - m_margin) + 0.5) * m_cell - 0.5 - m_phaseX;
-        const int64_t x0 = std::max<int64_t>(0, int64_t(std::ceil(left)));
-        const int64_t x1 = std::min<int64_t>(m_width, int64_t(std::ceil(left + m_cell)));
-        if (x0 >= x1)
-            continue;
-        const float t0 = float((double(x0) - left) / m_cell);
+    for (const Span &span : m_spans) {
+        const float *a = g + span.cell * 3;
         for (int c = 0; c < 3; ++c) {
-            const float a = g[gx * 3 + c], step = (g[gx * 3 + 3 + c] - a) * dt, start = a + (g[gx * 3 + 3 + c] - a) * t0;
+            const float step = (a[3 + c] - a[c]) * dt, start = a[c] + (a[3 + c] - a[c]) * span.t0;
             float *out = channels[c];
-            for (int64_t x = x0; x < x1; ++x)
-                out[x] = start + step * float(x - x0);
+            for (int64_t x = span.first; x < span.end; ++x)
+                out[x] = start + step * float(x - span.first);
         }
-        if (cellLit[gx] | cellLit[gx + 1])
-            std::fill(lit + ((x0 + 1) >> blockShift), lit + (x1 >> blockShift) + 1, uint8_t(1));
+        if (cellLit[span.cell] | cellLit[span.cell + 1])
+            std::fill(lit + ((span.first + 1) >> blockShift), lit + (span.end >> blockShift) + 1, uint8_t(1));
     }
 }
 

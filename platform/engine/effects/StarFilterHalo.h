@@ -55,6 +55,13 @@ private:
     int64_t m_gridHeight = 0;
     std::vector<float> m_halo;    // glow plus rings, three floats a cell
     std::vector<uint8_t> m_lit;   // per cell: the halo there is bright enough to draw
+    // The pixels between the centres of cells gx and gx + 1 of a grid row, the same in every row.
+    struct Span {
+        int64_t cell;
+        int64_t first, end; // pixels [first, end)
+        float t0;           // where `first` lies between the centres, 0..1
+    };
+    std::vector<Span> m_spans;
 };
 
 } // namespace hvengine
