@@ -95,13 +95,12 @@ int StarFilterHighlights::maskAt(int64_t sx, int64_t sy, int64_t cx, int64_t cy)
 template <typename T>
 void StarFilterHighlights::scanCellRow(int64_t cy, std::vector<float> &sums, std::vector<StarLight> &out) const
 {
-    // `sums` is all zero on entry and left so: only rows with highlights touch it.
-    const int64_t cells = m_cellX1 - m_cellX0;
+    // `sums` is all zero on entry and left so: only the cells from `lo` to `hi` are touched.
+    int64_t lo = m_cellX1 - m_cellX0, hi = -1;
     const float max = sampleMax<T>();
     const T level = T(std::ceil(m_settings.threshold() * max));
     const int64_t rowFirst = std::max(m_sourceY0, m_originY + cy * m_decimation);
     const int64_t rowLast = std::min(m_sourceY1, m_originY + (cy + 1) * m_decimation);
-    bool any = false;
     for (int64_t sy = rowFirst; sy < rowLast; ++sy) {
         const T *r = rowOf<T>(m_source, 0, sy);
         const T *g = rowOf<T>(m_source, 1, sy);
@@ -124,13 +123,12 @@ void StarFilterHighlights::scanCellRow(int64_t cy, std::vector<float> &sums, std
             cell[0] += r[sx] * w;
             cell[1] += g[sx] * w;
             cell[2] += b[sx] * w;
-            any = true;
+            lo = std::min(lo, cx - m_cellX0);
+            hi = std::max(hi, cx - m_cellX0);
         }
     }
-    if (!any)
-        return;
     const float area = float(m_decimation * m_decimation);
-    for (int64_t i = 0; i < cells; ++i) {
+    for (int64_t i = lo; i <= hi; ++i) {
         float *cell = &sums[size_t(i) * 3];
         if (cell[0] + cell[1] + cell[2] <= 0.0f)
             continue;
