@@ -1,9 +1,11 @@
 #include "ImageRecord.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
 #include "EngineStatus.h"
+#include "PlaneRecycler.h"
 
 namespace hvengine {
 
@@ -15,13 +17,24 @@ constexpr uint32_t kMaxSide = 1u << 20;
 // the record it was read from.
 struct PlaneBlock {
     void *pixels = nullptr;
+    size_t bytes = 0;
+    uint64_t generation = 0; // tells memory that held another image apart
     const HVPImage *source = nullptr;
     const uint8_t *sourcePlane0 = nullptr;
+    uint64_t sourceGeneration = 0;
     uint32_t sourceType = 0;
     uint32_t sourceWidth = 0;
     uint32_t sourceHeight = 0;
     uint32_t sourceStride = 0;
 };
+
+// Every allocation gets a new number, so a region copy can tell its source's memory from memory
+// that was released and handed to another image since.
+uint64_t nextGeneration()
+{
+    static std::atomic<uint64_t> counter{0};
+    return ++counter;
+}
 
 PlaneBlock *blockOf(const HVPImage *image)
 {
@@ -101,7 +114,8 @@ int32_t allocate(HVPImage *image, uint32_t layout, uint32_t width, uint32_t heig
     }
     if (image->ownership == HVP_OWNER_ENGINE && image->type == layout && image->width == width &&
         image->height == height && image->reserved) {
-        *blockOf(image) = PlaneBlock{blockOf(image)->pixels};
+        PlaneBlock *block = blockOf(image);
+        *block = PlaneBlock{block->pixels, block->bytes, nextGeneration()};
         return Ok;
     }
     if (image->ownership != HVP_OWNER_EMPTY && image->ownership != HVP_OWNER_ENGINE)
@@ -110,14 +124,16 @@ int32_t allocate(HVPImage *image, uint32_t layout, uint32_t width, uint32_t heig
     release(image);
     const uint32_t stride = strideFor(layout, width);
     const uint64_t bytes = uint64_t(stride) * height * planeCount(layout);
-    void *base = nullptr;
     PlaneBlock *block = new (std::nothrow) PlaneBlock;
-    if (!block || posix_memalign(&base, kRowAlignment, size_t(bytes)) != 0 || !base) {
+    void *base = block ? PlaneRecycler::take(size_t(bytes)) : nullptr;
+    if (!block || (!base && (posix_memalign(&base, kRowAlignment, size_t(bytes)) != 0 || !base))) {
         delete block;
         return fail(OutOfMemory, "out of memory for a %ux%u image (%llu bytes)", width, height,
                     static_cast<unsigned long long>(bytes));
     }
     block->pixels = base;
+    block->bytes = size_t(bytes);
+    block->generation = nextGeneration();
     image->reserved = block;
     image->ownership = HVP_OWNER_ENGINE;
     image->width = width;
@@ -132,7 +148,7 @@ void release(HVPImage *image)
         return;
     PlaneBlock *block = blockOf(image);
     if (block)
-        std::free(block->pixels);
+        PlaneRecycler::give(block->pixels, block->bytes);
     delete block;
     image->reserved = nullptr;
     image->plane0 = image->plane1 = image->plane2 = nullptr;
@@ -171,6 +187,8 @@ void rememberSource(HVPImage *copy, const HVPImage *source)
         return;
     block->source = source;
     block->sourcePlane0 = source->plane0;
+    const PlaneBlock *sourceBlock = blockOf(source);
+    block->sourceGeneration = sourceBlock ? sourceBlock->generation : 0;
     block->sourceType = source->type;
     block->sourceWidth = source->width;
     block->sourceHeight = source->height;
@@ -183,7 +201,10 @@ const HVPImage *unchangedSourceOf(const HVPImage *image)
     if (!block || !block->source)
         return nullptr;
     const HVPImage *s = block->source;
-    const bool same = s->plane0 == block->sourcePlane0 && s->type == block->sourceType &&
+    const PlaneBlock *sourceBlock = blockOf(s);
+    const bool same = s->plane0 == block->sourcePlane0 &&
+                      (sourceBlock ? sourceBlock->generation : 0) == block->sourceGeneration &&
+                      s->type == block->sourceType &&
                       s->width == block->sourceWidth && s->height == block->sourceHeight &&
                       s->stride == block->sourceStride;
     return same ? s : nullptr;

@@ -19,6 +19,7 @@ private slots:
     void refusesBadArguments_data();
     void refusesBadArguments();
     void regionCopyRemembersItsSourceUntilWrittenTo();
+    void recycledMemoryIsNotTakenForTheSource();
 };
 
 void ImageAllocationTest::allocatesEmptyRecordAsEngineOwned_data()
@@ -136,6 +137,23 @@ void ImageAllocationTest::regionCopyRemembersItsSourceUntilWrittenTo()
     QCOMPARE(hvHVPImageROIcopy(other.get(), region, copy.get()), 1);
     QCOMPARE(hvengine::unchangedSourceOf(copy.get()), other.get());
     QCOMPARE(hvengine::allocate(copy.get(), copy->type, copy->width, copy->height), 1);
+    QVERIFY(!hvengine::unchangedSourceOf(copy.get()));
+}
+
+void ImageAllocationTest::recycledMemoryIsNotTakenForTheSource()
+{
+    // A large image's memory serves the next image of its size: released and allocated again,
+    // the record ends up on the very same planes, now holding another picture.
+    TestImage source = TestImage::empty();
+    QCOMPARE(hvengine::allocate(source.get(), HVP_LAYOUT_RGB8, 1024, 512), 1);
+    TestImage copy = TestImage::empty();
+    const int32_t region[5] = {2, 0, 0, 1024, 512};
+    QCOMPARE(hvHVPImageROIcopy(source.get(), region, copy.get()), 1);
+    QCOMPARE(hvengine::unchangedSourceOf(copy.get()), source.get());
+    const uint8_t *before = source->plane0;
+    hvengine::release(source.get());
+    QCOMPARE(hvengine::allocate(source.get(), HVP_LAYOUT_RGB8, 1024, 512), 1);
+    QCOMPARE(static_cast<const uint8_t *>(source->plane0), before);
     QVERIFY(!hvengine::unchangedSourceOf(copy.get()));
 }
 
