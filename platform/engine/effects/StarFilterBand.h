@@ -69,16 +69,13 @@ public:
     // The four floats of pixel x (-1..width) of band row `row` (-1..rows()).
     float *pixel(int64_t row, int64_t x) { return this->row(row) + (x + 1) * 4; }
     const float *pixel(int64_t row, int64_t x) const { return m_light.data() + (row + 1) * m_stride + (x + 1) * 4; }
-    // Marks pixel x of band row `row` as written.
-    void mark(int64_t row, int64_t x) { m_touched[flagOf(row, x)] = 1; }
-    // Marks pixel x of band rows `row` and `row + 1` with one store: a block's flags are kept
-    // row after row.
-    void markPair(int64_t row, int64_t x)
+    // Marks pixels [x0, x1] of band rows [row0, row1] as written (a block's flags are kept row
+    // after row, so each block is one short fill).
+    void markArea(int64_t row0, int64_t row1, int64_t x0, int64_t x1)
     {
-        const uint16_t both = 0x0101;
-        std::memcpy(&m_touched[flagOf(row, x)], &both, sizeof both);
+        for (int64_t b = (x0 + 1) >> kBlockShift; b <= (x1 + 1) >> kBlockShift; ++b)
+            std::memset(&m_touched[size_t(b * (m_rows + 3) + row0 + 1)], 1, size_t(row1 - row0 + 1));
     }
-    // Marks columns [first, last] of band row `row` as written.
     bool touched(int64_t row, int64_t block) const { return m_touched[size_t(block * (m_rows + 3) + row + 1)] != 0; }
     // Image columns [first, last) of a block.
     int64_t blockFirst(int64_t block) const { return std::max<int64_t>(0, (block << kBlockShift) - 1); }
@@ -86,8 +83,7 @@ public:
 
 private:
     float *row(int64_t r) { return m_light.data() + (r + 1) * m_stride; }
-    // Flags of rows -1 .. rows() + 1 per block; the last is only ever marked with the row above.
-    size_t flagOf(int64_t row, int64_t x) const { return size_t(((x + 1) >> kBlockShift) * (m_rows + 3) + row + 1); }
+    // Flags of rows -1 .. rows() + 1 per block; the last is never marked.
     // Zeroes what rows [first, last) had written.
     void clearRows(int64_t first, int64_t last)
     {

@@ -172,6 +172,12 @@ inline bool StarFilterRayWalk::drawRuns(StarFilterBand &band)
             last = std::min(last, m_u + ((rowEnd << 32) - m_course + m_courseStep - 1) / m_courseStep - 1);
         StarColour value = m_value, waveRe = m_waveRe, waveIm = m_waveIm;
         int64_t course = m_course;
+        // The run touches the pixel pairs between its ends' courses: marked once for the run.
+        const int64_t a0First = wholeOf(course), a0Last = wholeOf(course + (last - m_u) * m_courseStep);
+        if constexpr (AlongX)
+            band.markArea(a0First - y0, a0Last + 1 - y0, mirror ? -last : m_u, mirror ? -m_u : last);
+        else
+            band.markArea(m_u - y0, last - y0, std::min(a0First, a0Last), std::max(a0First, a0Last) + 1);
         // Pixel x of image row y on the band is origin[y * stride - skip + x * 4].
         float *const origin = band.pixel(0, 0);
         const int64_t skip = y0 * stride;
@@ -188,13 +194,10 @@ inline bool StarFilterRayWalk::drawRuns(StarFilterBand &band)
                 float *p = origin + (a0 * stride - skip) + x * 4;
                 storeColour(p, loadColour(p) + out * near);
                 storeColour(p + stride, loadColour(p + stride) + out * far);
-                band.markPair(a0 - y0, x);
             } else {
                 float *p = origin + (u * stride - skip) + a0 * 4;
                 storeColour(p, loadColour(p) + out * near);
                 storeColour(p + 4, loadColour(p + 4) + out * far);
-                band.mark(u - y0, a0);
-                band.mark(u - y0, a0 + 1);
             }
             value += m_slope;
             if constexpr (Rainbow) {
