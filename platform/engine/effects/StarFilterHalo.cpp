@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Lanes.h"
 #include "Progress.h"
 #include "StarFilterBand.h"
 #include "StarFilterSettings.h"
@@ -16,25 +17,28 @@ constexpr float kVisible = 1.0f / 1024;
 constexpr int64_t kColumnChunk = 256; // floats of a grid row one task of a column pass takes
 
 // One box pass of running sums along the rows [first, last) of a three-channel grid. Each row
-// is copied between dark margins first, so the window moves without a test at either end.
+// is copied between dark margins first, so the window moves without a test at either end; the
+// three sums move together in one vector. Single-precision sums are plenty here: what a bright
+// light leaves behind in them is far below what the halo draws.
 void boxRows(const float *src, float *dst, int64_t width, int64_t first, int64_t last, int64_t radius)
 {
-    const double norm = 1.0 / double(2 * radius + 1);
-    std::vector<float> padded(size_t(width + 2 * radius + 1) * 3, 0.0f);
+    const float norm = 1.0f / float(2 * radius + 1);
+    std::vector<float> padded(size_t(width + 2 * radius + 2) * 3, 0.0f);
     for (int64_t y = first; y < last; ++y) {
         const float *s = src + y * width * 3;
         float *d = dst + y * width * 3;
         std::copy(s, s + width * 3, padded.begin() + radius * 3);
         const float *in = padded.data() + (2 * radius + 1) * 3, *out = padded.data();
-        double sum[3] = {0, 0, 0};
-        for (int64_t i = 0; i < (2 * radius + 1) * 3; ++i)
-            sum[i % 3] += padded[size_t(i)];
-        for (int64_t x = 0; x < width; ++x) {
-            for (int c = 0; c < 3; ++c) {
-                d[x * 3 + c] = float(sum[c] * norm);
-                sum[c] += double(in[x * 3 + c]) - double(out[x * 3 + c]);
-            }
+        StarColour sum{0, 0, 0, 0};
+        for (int64_t i = 0; i < 2 * radius + 1; ++i)
+            sum += loadColour(padded.data() + i * 3);
+        // Four floats out per cell: the fourth is the next cell's first, written over next.
+        for (int64_t x = 0; x + 1 < width; ++x) {
+            storeColour(d + x * 3, sum * norm);
+            sum += loadColour(in + x * 3) - loadColour(out + x * 3);
         }
+        for (int c = 0; c < 3; ++c)
+            d[(width - 1) * 3 + c] = sum[c] * norm;
     }
 }
 
@@ -43,9 +47,9 @@ void boxRows(const float *src, float *dst, int64_t width, int64_t first, int64_t
 void boxColumns(const float *src, float *dst, int64_t rowFloats, int64_t height, int64_t first, int64_t last,
                 int64_t radius)
 {
-    const double norm = 1.0 / double(2 * radius + 1);
+    const float norm = 1.0f / float(2 * radius + 1);
     const int64_t n = last - first;
-    std::vector<double> sum(size_t(n), 0.0);
+    std::vector<float> sum(size_t(n), 0.0f);
     for (int64_t y = 0; y <= std::min(radius, height - 1); ++y) {
         const float *s = src + y * rowFloats + first;
         for (int64_t i = 0; i < n; ++i)
@@ -53,18 +57,20 @@ void boxColumns(const float *src, float *dst, int64_t rowFloats, int64_t height,
     }
     for (int64_t y = 0; y < height; ++y) {
         float *d = dst + y * rowFloats + first;
+        float *total = sum.data();
         for (int64_t i = 0; i < n; ++i)
-            d[i] = float(sum[size_t(i)] * norm);
-        if (y + radius + 1 < height) {
-            const float *s = src + (y + radius + 1) * rowFloats + first;
+            d[i] = total[i] * norm;
+        const float *in = y + radius + 1 < height ? src + (y + radius + 1) * rowFloats + first : nullptr;
+        const float *out = y - radius >= 0 ? src + (y - radius) * rowFloats + first : nullptr;
+        if (in && out)
             for (int64_t i = 0; i < n; ++i)
-                sum[size_t(i)] += s[i];
-        }
-        if (y - radius >= 0) {
-            const float *s = src + (y - radius) * rowFloats + first;
+                total[i] += in[i] - out[i];
+        else if (in)
             for (int64_t i = 0; i < n; ++i)
-                sum[size_t(i)] -= s[i];
-        }
+                total[i] += in[i];
+        else if (out)
+            for (int64_t i = 0; i < n; ++i)
+                total[i] -= out[i];
     }
 }
 
@@ -175,14 +181,18 @@ bool StarFilterHalo::blurGlow(std::vector<float> &glow, Progress &progress, doub
             const double at = from + (to - from) * k / 3.0, step = (to - from) / 6.0;
             if (!parallelFor(progress, m_gridHeight,
                              [&](int64_t first, int64_t last) {
-                                 boxRows(glow.data(), across.data(), m_gridWidth, first, last, radius);
+                                 withBestIsa([&](auto) {
+                                     boxRows(glow.data(), across.data(), m_gridWidth, first, last, radius);
+                                 });
                              },
                              at, at + step))
                 return false;
             if (!parallelFor(progress, chunks,
                              [&](int64_t first, int64_t last) {
-                                 boxColumns(across.data(), glow.data(), rowFloats, m_gridHeight, first * kColumnChunk,
-                                            std::min(rowFloats, last * kColumnChunk), radius);
+                                 withBestIsa([&](auto) {
+                                     boxColumns(across.data(), glow.data(), rowFloats, m_gridHeight,
+                                                first * kColumnChunk, std::min(rowFloats, last * kColumnChunk), radius);
+                                 });
                              },
                              at + step, at + 2 * step))
                 return false;
