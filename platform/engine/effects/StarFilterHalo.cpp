@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "Lanes.h"
 #include "Progress.h"
@@ -128,12 +129,19 @@ StarFilterHalo::StarFilterHalo(const StarFilterSettings &settings, const RegionG
     m_margin = int64_t(std::ceil(settings.haloReach() / decimation / m_cell)) + 2;
     m_gridWidth = int64_t(std::ceil((double(width) + m_phaseX) / m_cell)) + 2 * m_margin + 1;
     m_gridHeight = int64_t(std::ceil((double(height) + m_phaseY) / m_cell)) + 2 * m_margin + 1;
+    m_pixelCell.resize(size_t(width));
+    m_pixelWeight.resize(size_t(width));
     for (int64_t gx = 0; gx + 1 < m_gridWidth; ++gx) {
         const double left = (double(gx - m_margin) + 0.5) * m_cell - 0.5 - m_phaseX;
         const int64_t first = std::max<int64_t>(0, int64_t(std::ceil(left)));
         const int64_t end = std::min<int64_t>(m_width, int64_t(std::ceil(left + m_cell)));
-        if (first < end)
-            m_spans.push_back({gx, first, end, float((double(first) - left) / m_cell)});
+        if (first >= end)
+            continue;
+        m_spans.push_back({gx, first, end});
+        for (int64_t x = first; x < end; ++x) {
+            m_pixelCell[size_t(x)] = int32_t(gx * 3);
+            m_pixelWeight[size_t(x)] = float((double(x) - left) / m_cell);
+        }
     }
 }
 
@@ -290,18 +298,30 @@ void StarFilterHalo::spreadRow(int64_t gridRow, float *const channels[3], uint8_
     const float *g = &m_halo[index(0, gridRow) * 3];
     const uint8_t *cellLit = &m_lit[index(0, gridRow)];
     std::fill(lit, lit + ((m_width + 1) >> blockShift) + 1, uint8_t(0));
-    const float dt = float(1.0 / m_cell);
-    for (const Span &span : m_spans) {
-        const float *a = g + span.cell * 3;
-        for (int c = 0; c < 3; ++c) {
-            const float step = (a[3 + c] - a[c]) * dt, start = a[c] + (a[3 + c] - a[c]) * span.t0;
-            float *out = channels[c];
-            for (int64_t x = span.first; x < span.end; ++x)
-                out[x] = start + step * float(x - span.first);
-        }
+    for (const Span &span : m_spans)
         if (cellLit[span.cell] | cellLit[span.cell + 1])
             std::fill(lit + ((span.first + 1) >> blockShift), lit + (span.end >> blockShift) + 1, uint8_t(1));
-    }
+    // Linear between the two cells bounding each pixel, eight pixels at a time.
+    withBestIsa([&](auto isa) {
+        const int64_t whole = m_width / int64_t(kLaneCount) * int64_t(kLaneCount);
+        for (int64_t x = 0; x < whole; x += kLaneCount) {
+            IntLanes cell;
+            Lanes t;
+            std::memcpy(&cell, &m_pixelCell[size_t(x)], sizeof cell);
+            std::memcpy(&t, &m_pixelWeight[size_t(x)], sizeof t);
+            for (int c = 0; c < 3; ++c) {
+                const Lanes a = gather(isa, g + c, cell), b = gather(isa, g + 3 + c, cell);
+                const Lanes v = a + (b - a) * t;
+                std::memcpy(channels[c] + x, &v, sizeof v);
+            }
+        }
+        for (int64_t x = whole; x < m_width; ++x) {
+            const float *a = g + m_pixelCell[size_t(x)];
+            const float t = m_pixelWeight[size_t(x)];
+            for (int c = 0; c < 3; ++c)
+                channels[c][x] = a[c] + (a[3 + c] - a[c]) * t;
+        }
+    });
 }
 
 } // namespace hvengine

@@ -55,11 +55,14 @@ private:
     int64_t m_gridHeight = 0;
     std::vector<float> m_halo;    // glow plus rings, three floats a cell
     std::vector<uint8_t> m_lit;   // per cell: the halo there is bright enough to draw
-    // The pixels between the centres of cells gx and gx + 1 of a grid row, the same in every row.
+    // The same in every grid row: per pixel, the first of the two cells whose centres bound it
+    // (as a float index: the cell's red) and how far it lies from that centre towards the next.
+    std::vector<int32_t> m_pixelCell;
+    std::vector<float> m_pixelWeight;
+    // Per cell, the first pixel past its centre and the next cell's (pixels [first, end)).
     struct Span {
         int64_t cell;
-        int64_t first, end; // pixels [first, end)
-        float t0;           // where `first` lies between the centres, 0..1
+        int64_t first, end;
     };
     std::vector<Span> m_spans;
 };
