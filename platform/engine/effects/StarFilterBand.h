@@ -35,7 +35,7 @@ public:
     static constexpr int kBlockShift = 6; // blocks of 64 buffer columns (column x is buffer column x + 1)
 
     explicit StarFilterBand(int64_t width, int64_t rows)
-        : m_width(width), m_rows(rows), m_stride((width + 2) * 4), m_blocks(((width + 1) >> kBlockShift) + 1),
+        : m_width(width), m_rows(rows), m_stride(rowStrideFor(width)), m_blocks(((width + 1) >> kBlockShift) + 1),
           m_light(size_t((rows + 2) * m_stride), 0.0f), m_touched(size_t((rows + 3) * m_blocks), 0)
     {
     }
@@ -65,6 +65,8 @@ public:
     int64_t width() const { return m_width; }
     int64_t blocks() const { return m_blocks; }
     int64_t rowStride() const { return m_stride; }
+    // Floats from one row to the next on a band `width` pixels wide.
+    static int64_t rowStrideFor(int64_t width) { return (width + 2) * 4; }
 
     // The four floats of pixel x (-1..width) of band row `row` (-1..rows()).
     float *pixel(int64_t row, int64_t x) { return this->row(row) + (x + 1) * 4; }

@@ -42,9 +42,22 @@ struct StarFilterRayDirection {
     float forwardSlope[3], backwardSlope[3];
     float forwardPeak, backwardPeak;
     double omega; // rainbow phase per step of u
-    // cos and sin of omega * u, side by side, for u from waveFirst on over the image (rainbow only)
+    // Per step u over the image (from stepFirst on): the whole part of line 0's course there
+    // (line j runs j further across), the shares of the pixel pair beside the course, and where
+    // line 0's upper or left pixel lies on a band, in floats from the band's pixel (0, 0).
+    struct Step {
+        float near, far;
+        int64_t offset;
+        int64_t across;
+    };
+    std::vector<Step> steps;
+    int64_t stepFirst = 0;
+    // Along x, where courses only go down: the first step whose whole course is r or more, for r
+    // from reachingFirst on (steps past the last ask for the end of the table).
+    std::vector<int64_t> reaching;
+    int64_t reachingFirst = 0;
+    // cos and sin of omega * u, side by side, for u from stepFirst on (rainbow only)
     std::vector<float> wave;
-    int64_t waveFirst = 0;
     // Events of one light along its line: three taper starts behind it, its centre, three taper
     // ends ahead of it; streams 0 and 4 (the longest tapers) bound where the light shines. Per
     // stream: where it lies from the light, and the value step and slope change of a unit

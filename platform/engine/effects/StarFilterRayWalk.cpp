@@ -10,20 +10,12 @@ namespace hvengine {
 namespace {
 using Direction = StarFilterRayDirection;
 using Entry = StarFilterRayDirection::Entry;
-
-// Positions across a line in fixed point: the whole pixel is the upper 32 bits, and stepping
-// along the line is one exact addition without a branch.
-constexpr double kUnit = 4294967296.0;
-inline int64_t fixedOf(double v) { return std::llround(v * kUnit); }
-inline int64_t wholeOf(int64_t fixed) { return fixed >> 32; }
-inline float fractionOf(int64_t fixed) { return float(uint32_t(fixed)) * (1.0f / 4294967296.0f); }
 } // namespace
 
 StarFilterRayWalk::StarFilterRayWalk(const Direction &direction, const Direction::Line &line, float rainbow,
                                      int64_t u)
     : m_direction(&direction), m_entries(direction.entries.data() + line.first),
-      m_count(int32_t(line.last - line.first)), m_line(line.index), m_uLast(line.uLast),
-      m_courseStep(fixedOf(direction.slope)), m_rainbow(rainbow)
+      m_count(int32_t(line.last - line.first)), m_line(line.index), m_uLast(line.uLast), m_rainbow(rainbow)
 {
     clearState();
     const Direction &d = direction;
@@ -55,7 +47,7 @@ StarFilterRayWalk::StarFilterRayWalk(const Direction &direction, const Direction
         }
         apply(e[i], aB, aF, bB, bF);
     }
-    moveTo(u);
+    m_u = u;
 }
 
 void StarFilterRayWalk::clearState()
@@ -95,12 +87,6 @@ void StarFilterRayWalk::refreshNext(int s)
     m_nextAt[s] = m_index[s] < m_count ? m_entries[m_index[s]].u + m_direction->offset[s] : INFINITY;
 }
 
-void StarFilterRayWalk::moveTo(int64_t u)
-{
-    m_u = u;
-    m_course = fixedOf(m_direction->courseAt(m_line, double(u)));
-}
-
 // Applies the events at m_u: lights whose tapers start, peak or end there.
 void StarFilterRayWalk::passEvents()
 {
@@ -136,12 +122,18 @@ bool StarFilterRayWalk::draw(StarFilterBand &band)
 template <bool Rainbow, bool AlongX>
 inline bool StarFilterRayWalk::drawRuns(StarFilterBand &band)
 {
-    const bool mirror = m_direction->mirror;
-    const float *wave = m_direction->wave.data() - 2 * m_direction->waveFirst; // indexed by 2u
+    const Direction &d = *m_direction;
+    const Direction::Step *steps = d.steps.data() - d.stepFirst; // indexed by u
+    const float *wave = d.wave.data() - 2 * d.stepFirst;         // indexed by 2u
     const int64_t y0 = band.y0();
     const int64_t rowEnd = y0 + band.rows(); // along x: rows at or past it belong to the next band
     const int64_t uStop = rowEnd - 1;        // along y: the band's last row
     const int64_t stride = band.rowStride();
+    // Pixel pairs of this line: at origin[base + steps[u].offset] and the pixel below (along x)
+    // or beside it (along y).
+    float *const origin = band.pixel(0, 0);
+    const int64_t base = AlongX ? (m_line - y0) * stride : m_line * 4 - y0 * stride;
+    const int64_t second = AlongX ? stride : 4;
 
     for (;;) {
         if (m_u > m_uLast)
@@ -153,10 +145,9 @@ inline bool StarFilterRayWalk::drawRuns(StarFilterBand &band)
             const int64_t next = int64_t(std::ceil(m_nextAt[0]));
             if (next > m_uLast)
                 return false;
-            if (next > m_u)
-                moveTo(next);
+            m_u = std::max(m_u, next);
         }
-        if (AlongX ? wholeOf(m_course) >= rowEnd : m_u > uStop)
+        if (AlongX ? m_line + steps[m_u].across >= rowEnd : m_u > uStop)
             return true;
         if (*std::min_element(m_nextAt, m_nextAt + kStreams) <= float(m_u)) {
             passEvents();
@@ -165,52 +156,40 @@ inline bool StarFilterRayWalk::drawRuns(StarFilterBand &band)
         // Draw up to the next event, where no light starts or ends, or the band's end.
         const float soonest = *std::min_element(m_nextAt, m_nextAt + kStreams);
         int64_t last = std::isinf(soonest) ? m_uLast : std::min(m_uLast, int64_t(std::ceil(soonest)) - 1);
-        if (!AlongX)
+        if (!AlongX) {
             last = std::min(last, uStop);
-        else if (m_courseStep > 0)
-            // Along x the course only goes down the picture: the steps left on the band's rows.
-            last = std::min(last, m_u + ((rowEnd << 32) - m_course + m_courseStep - 1) / m_courseStep - 1);
-        StarColour value = m_value, waveRe = m_waveRe, waveIm = m_waveIm;
-        int64_t course = m_course;
+        } else {
+            // Courses only go down along x: the last step still above the band's end.
+            const int64_t r = rowEnd - m_line - d.reachingFirst;
+            if (r < int64_t(d.reaching.size()))
+                last = std::min(last, d.reaching[size_t(std::max<int64_t>(r, 0))] - 1);
+        }
         // The run touches the pixel pairs between its ends' courses: marked once for the run.
-        const int64_t a0First = wholeOf(course), a0Last = wholeOf(course + (last - m_u) * m_courseStep);
+        const int64_t a0First = m_line + steps[m_u].across, a0Last = m_line + steps[last].across;
         if constexpr (AlongX)
-            band.markArea(a0First - y0, a0Last + 1 - y0, mirror ? -last : m_u, mirror ? -m_u : last);
+            band.markArea(a0First - y0, a0Last + 1 - y0, d.mirror ? -last : m_u, d.mirror ? -m_u : last);
         else
             band.markArea(m_u - y0, last - y0, std::min(a0First, a0Last), std::max(a0First, a0Last) + 1);
-        // Pixel x of image row y on the band is origin[y * stride - skip + x * 4].
-        float *const origin = band.pixel(0, 0);
-        const int64_t skip = y0 * stride;
+        StarColour value = m_value, waveRe = m_waveRe, waveIm = m_waveIm;
         for (int64_t u = m_u; u <= last; ++u) {
             StarColour out = value;
             if constexpr (Rainbow)
                 out += wave[2 * u] * waveRe - wave[2 * u + 1] * waveIm;
-            const int64_t a0 = wholeOf(course);
-            const float far = fractionOf(course), near = 1.0f - far;
-            // The pixel pair across the line: rows a0, a0 + 1 (along x) or columns (along y);
-            // the band's guard rows and columns take what falls beside the image.
-            if constexpr (AlongX) {
-                const int64_t x = mirror ? -u : u;
-                float *p = origin + (a0 * stride - skip) + x * 4;
-                storeColour(p, loadColour(p) + out * near);
-                storeColour(p + stride, loadColour(p + stride) + out * far);
-            } else {
-                float *p = origin + (u * stride - skip) + a0 * 4;
-                storeColour(p, loadColour(p) + out * near);
-                storeColour(p + 4, loadColour(p + 4) + out * far);
-            }
+            // The band's guard rows and columns take what falls beside the image.
+            const Direction::Step &step = steps[u];
+            float *p = origin + (base + step.offset);
+            storeColour(p, loadColour(p) + out * step.near);
+            storeColour(p + second, loadColour(p + second) + out * step.far);
             value += m_slope;
             if constexpr (Rainbow) {
                 waveRe += m_waveSlopeRe;
                 waveIm += m_waveSlopeIm;
             }
-            course += m_courseStep;
         }
         m_value = value;
         m_waveRe = waveRe;
         m_waveIm = waveIm;
         m_u = last + 1;
-        m_course = course;
     }
 }
 

@@ -33,7 +33,6 @@ private:
     // Adds one light's part: value a and slope b, behind (B) and ahead (F) of the light.
     void apply(const StarFilterRayDirection::Entry &entry, float aB, float aF, float bB, float bF);
     void clearState();
-    void moveTo(int64_t u);
     void refreshNext(int s);
     void passEvents();
 
@@ -43,9 +42,7 @@ private:
     int32_t m_active = 0;
     int64_t m_line;
     int64_t m_uLast;
-    int64_t m_u = 0;     // the next step to draw; the state below holds there
-    int64_t m_course = 0; // where the line runs across the direction, in 1/2^32 pixels
-    int64_t m_courseStep; // its change per step, likewise
+    int64_t m_u = 0; // the next step to draw; the state below holds there
     float m_rainbow;
     StarColour m_value, m_slope, m_waveRe, m_waveIm, m_waveSlopeRe, m_waveSlopeIm;
     int32_t m_index[kStreams];

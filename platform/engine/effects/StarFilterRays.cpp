@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Progress.h"
+#include "StarFilterBand.h"
 #include "StarFilterSettings.h"
 
 namespace hvengine {
@@ -199,17 +200,39 @@ void StarFilterRays::fillLines(Direction &d, const std::vector<StarLight> &light
                      [](const Line &a, const Line &b) { return a.rowFirst < b.rowFirst; });
 }
 
-void StarFilterRays::fillWave(Direction &d) const
+void StarFilterRays::fillSteps(Direction &d) const
 {
-    if (m_rainbow <= 0)
-        return;
     // Every step u a line can draw on: along x the columns (mirrored: their negatives), else the rows.
     const int64_t count = d.alongX ? m_width : m_height;
-    d.waveFirst = d.mirror ? 1 - count : 0;
+    const int64_t stride = StarFilterBand::rowStrideFor(m_width);
+    d.stepFirst = d.mirror ? 1 - count : 0;
+    d.steps.resize(size_t(count));
+    for (int64_t i = 0; i < count; ++i) {
+        const int64_t u = d.stepFirst + i;
+        const double course = d.courseAt(0, double(u));
+        const double across = std::floor(course);
+        const float far = float(course - across);
+        Direction::Step &step = d.steps[size_t(i)];
+        step.near = 1.0f - far;
+        step.far = far;
+        step.across = int64_t(across);
+        step.offset = d.alongX ? step.across * stride + (d.mirror ? -u : u) * 4 : u * stride + step.across * 4;
+    }
+    if (d.alongX) {
+        d.reachingFirst = d.steps.front().across;
+        const int64_t rows = d.steps.back().across - d.reachingFirst + 2;
+        d.reaching.assign(size_t(rows), d.stepFirst + count);
+        int64_t r = d.reachingFirst;
+        for (int64_t i = 0; i < count; ++i)
+            for (; r <= d.steps[size_t(i)].across; ++r)
+                d.reaching[size_t(r - d.reachingFirst)] = d.stepFirst + i;
+    }
+    if (m_rainbow <= 0)
+        return;
     d.wave.resize(size_t(2 * count));
     // Turned step by step in double precision: exact enough over any image, and no sine per step.
     const double turnRe = std::cos(d.omega), turnIm = std::sin(d.omega);
-    double re = std::cos(d.omega * double(d.waveFirst)), im = std::sin(d.omega * double(d.waveFirst));
+    double re = std::cos(d.omega * double(d.stepFirst)), im = std::sin(d.omega * double(d.stepFirst));
     for (int64_t i = 0; i < count; ++i) {
         d.wave[size_t(2 * i)] = float(re);
         d.wave[size_t(2 * i + 1)] = float(im);
@@ -226,7 +249,7 @@ bool StarFilterRays::prepare(const std::vector<StarLight> &lights, Progress &pro
         [&](int64_t first, int64_t last) {
             for (int64_t i = first; i < last; ++i) {
                 fillLines(m_directions[size_t(i)], lights);
-                fillWave(m_directions[size_t(i)]);
+                fillSteps(m_directions[size_t(i)]);
             }
         },
         from, to);

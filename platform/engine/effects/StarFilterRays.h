@@ -31,7 +31,7 @@ private:
     void addRay(double angle, double length, double amplitude);
     void finishDirection(StarFilterRayDirection &d) const;
     void fillLines(StarFilterRayDirection &d, const std::vector<StarLight> &lights) const;
-    void fillWave(StarFilterRayDirection &d) const;
+    void fillSteps(StarFilterRayDirection &d) const;
     // Where a line's rays fall on the image; false when nowhere.
     bool placeLine(const StarFilterRayDirection &d, StarFilterRayDirection::Line &line) const;
 
