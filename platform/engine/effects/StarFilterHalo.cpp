@@ -13,6 +13,9 @@ namespace hvengine {
 
 namespace {
 constexpr int64_t kMaxCells = 4 << 20;
+constexpr double kFinestCell = 2.0; // whole-image pixels
+// A ring narrower than this many of the finest cells would show the grid along its circle.
+constexpr double kNarrowestRing = 0.7;
 // Below this the halo adds less than a thousandth of full brightness: not worth drawing.
 constexpr float kVisible = 1.0f / 1024;
 constexpr int64_t kColumnChunk = 256; // floats of a grid row one task of a column pass takes
@@ -117,8 +120,10 @@ StarFilterHalo::StarFilterHalo(const StarFilterSettings &settings, const RegionG
     if (m_empty)
         return;
     // Cells of about a ring's width, or half the glow's radius: both vary little across a cell.
-    const double finest = std::min(glow ? settings.glowSigma() / 2.0 : INFINITY, ring ? settings.ringWidth() : INFINITY);
-    m_cell = std::max(1.0, finest / decimation);
+    // Never finer than two whole-image pixels (nor than a record pixel): the halo of a short
+    // star would cost more than its rays.
+    const double finest = std::min(glow ? settings.glowSigma() / 2.0 : INFINITY, ring ? ringWidth() : INFINITY);
+    m_cell = std::max(1.0, std::max(kFinestCell, finest) / decimation);
     // The grid is laid over the whole image and cut to the record, so a region's halo is the
     // same as that part of the whole image's: its cells are sized for the whole image too.
     m_cell = std::max(m_cell, std::sqrt(geometry.wholeWidth * geometry.wholeHeight / (decimation * decimation) /
@@ -143,6 +148,11 @@ StarFilterHalo::StarFilterHalo(const StarFilterSettings &settings, const RegionG
             m_pixelWeight[size_t(x)] = float((double(x) - left) / m_cell);
         }
     }
+}
+
+double StarFilterHalo::ringWidth() const
+{
+    return std::max(m_settings.ringWidth(), kNarrowestRing * kFinestCell);
 }
 
 void StarFilterHalo::splat(const std::vector<StarLight> &lights, std::vector<float> &glow,
@@ -214,7 +224,7 @@ bool StarFilterHalo::blurGlow(std::vector<float> &glow, Progress &progress, doub
 
 bool StarFilterHalo::stampRings(const std::vector<float> &sources, Progress &progress, double from, double to)
 {
-    const RingTaps taps(m_settings.ringRadius() / m_decimation / m_cell, m_settings.ringWidth() / m_decimation / m_cell);
+    const RingTaps taps(m_settings.ringRadius() / m_decimation / m_cell, ringWidth() / m_decimation / m_cell);
     // The lights of each grid row, so each row of the result gathers the rings that cross it.
     struct Source {
         int64_t x;

@@ -38,6 +38,8 @@ private:
     double gridX(double x) const { return (x + m_phaseX + 0.5) / m_cell - 0.5 + double(m_margin); }
     double gridY(double y) const { return (y + m_phaseY + 0.5) / m_cell - 0.5 + double(m_margin); }
     size_t index(int64_t gx, int64_t gy) const { return size_t(gy * m_gridWidth + gx); }
+    // The ring's width in whole-image pixels, as wide as the grid can show it.
+    double ringWidth() const;
     void splat(const std::vector<StarLight> &lights, std::vector<float> &glow, std::vector<float> &sources) const;
     bool blurGlow(std::vector<float> &glow, Progress &progress, double from, double to) const;
     bool stampRings(const std::vector<float> &sources, Progress &progress, double from, double to);
