@@ -45,7 +45,7 @@ StarFilterRayWalk::StarFilterRayWalk(const Direction &direction, const Direction
                 bB += d.backwardSlope[k];
             }
         }
-        apply(e[i], aB, aF, bB, bF);
+        apply<true, true>(e[i], aB, aF, bB, bF);
     }
     m_u = u;
 }
@@ -55,6 +55,7 @@ void StarFilterRayWalk::clearState()
     m_value = m_slope = m_waveRe = m_waveIm = m_waveSlopeRe = m_waveSlopeIm = StarColour{0, 0, 0, 0};
 }
 
+template <bool Behind, bool Ahead>
 void StarFilterRayWalk::apply(const Entry &entry, float aB, float aF, float bB, float bF)
 {
     const StarColour rgb = loadColour(entry.rgb);
@@ -63,16 +64,15 @@ void StarFilterRayWalk::apply(const Entry &entry, float aB, float aF, float bB, 
     if (m_rainbow > 0) {
         const StarColour rotRe = loadColour(m_direction->rainbowRe), rotIm = loadColour(m_direction->rainbowIm);
         const StarColour p0 = entry.phase[0] * rgb, p1 = entry.phase[1] * rgb;
-        // Ahead of the light the channel phases turn one way, behind it the other. Most events
-        // are a taper's start or end, on one side only.
-        if (aB != 0.0f || bB != 0.0f) {
+        // Ahead of the light the channel phases turn one way, behind it the other.
+        if constexpr (Behind) {
             const StarColour re = rotRe * p0 + rotIm * p1, im = rotRe * p1 - rotIm * p0;
             m_waveRe += aB * re;
             m_waveIm += aB * im;
             m_waveSlopeRe += bB * re;
             m_waveSlopeIm += bB * im;
         }
-        if (aF != 0.0f || bF != 0.0f) {
+        if constexpr (Ahead) {
             const StarColour re = rotRe * p0 - rotIm * p1, im = rotRe * p1 + rotIm * p0;
             m_waveRe += aF * re;
             m_waveIm += aF * im;
@@ -88,23 +88,36 @@ void StarFilterRayWalk::refreshNext(int s)
 }
 
 // Applies the events at m_u: lights whose tapers start, peak or end there.
+template <int Stream>
+void StarFilterRayWalk::passStream(float here)
+{
+    // Streams before the centre are taper starts behind a light, those after it taper ends ahead.
+    const Direction &d = *m_direction;
+    while (m_nextAt[Stream] <= here) {
+        const Entry &x = m_entries[m_index[Stream]];
+        const float past = here - m_nextAt[Stream];
+        apply<Stream <= Direction::kCentre, Stream >= Direction::kCentre>(
+            x, d.stepB[Stream] + d.slopeB[Stream] * past, d.stepF[Stream] + d.slopeF[Stream] * past, d.slopeB[Stream],
+            d.slopeF[Stream]);
+        if (Stream == 0)
+            ++m_active;
+        else if (Stream == 4)
+            --m_active;
+        ++m_index[Stream];
+        refreshNext(Stream);
+    }
+}
+
 void StarFilterRayWalk::passEvents()
 {
-    const Direction &d = *m_direction;
     const float here = float(m_u);
-    for (int s = 0; s < kStreams; ++s) {
-        while (m_nextAt[s] <= here) {
-            const Entry &x = m_entries[m_index[s]];
-            const float past = here - m_nextAt[s];
-            apply(x, d.stepB[s] + d.slopeB[s] * past, d.stepF[s] + d.slopeF[s] * past, d.slopeB[s], d.slopeF[s]);
-            if (s == 0)
-                ++m_active;
-            else if (s == 4)
-                --m_active;
-            ++m_index[s];
-            refreshNext(s);
-        }
-    }
+    passStream<0>(here);
+    passStream<1>(here);
+    passStream<2>(here);
+    passStream<3>(here);
+    passStream<4>(here);
+    passStream<5>(here);
+    passStream<6>(here);
     if (m_active == 0)
         clearState();
 }
@@ -138,6 +151,13 @@ inline bool StarFilterRayWalk::drawRuns(StarFilterBand &band)
     for (;;) {
         if (m_u > m_uLast)
             return false;
+        if (AlongX ? m_line + steps[m_u].across >= rowEnd : m_u > uStop)
+            return true;
+        float soonest = *std::min_element(m_nextAt, m_nextAt + kStreams);
+        if (soonest <= float(m_u)) {
+            passEvents();
+            soonest = *std::min_element(m_nextAt, m_nextAt + kStreams);
+        }
         if (m_active == 0) {
             // Dark until the next light's rays begin: jump there.
             if (m_index[0] >= m_count)
@@ -146,15 +166,9 @@ inline bool StarFilterRayWalk::drawRuns(StarFilterBand &band)
             if (next > m_uLast)
                 return false;
             m_u = std::max(m_u, next);
-        }
-        if (AlongX ? m_line + steps[m_u].across >= rowEnd : m_u > uStop)
-            return true;
-        if (*std::min_element(m_nextAt, m_nextAt + kStreams) <= float(m_u)) {
-            passEvents();
             continue;
         }
         // Draw up to the next event, where no light starts or ends, or the band's end.
-        const float soonest = *std::min_element(m_nextAt, m_nextAt + kStreams);
         int64_t last = std::isinf(soonest) ? m_uLast : std::min(m_uLast, int64_t(std::ceil(soonest)) - 1);
         if (!AlongX) {
             last = std::min(last, uStop);

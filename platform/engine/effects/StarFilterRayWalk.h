@@ -30,8 +30,12 @@ private:
 
     template <bool Rainbow, bool AlongX>
     bool drawRuns(StarFilterBand &band);
-    // Adds one light's part: value a and slope b, behind (B) and ahead (F) of the light.
+    // Adds one light's part: value a and slope b, behind (B) and ahead (F) of the light, on the
+    // sides that change.
+    template <bool Behind, bool Ahead>
     void apply(const StarFilterRayDirection::Entry &entry, float aB, float aF, float bB, float bF);
+    template <int Stream>
+    void passStream(float here);
     void clearState();
     void refreshNext(int s);
     void passEvents();
