@@ -163,8 +163,16 @@ void StarFilterRays::fillLines(Direction &d, const std::vector<StarLight> &light
     for (const StarLight &light : lights) {
         const double u = d.uOf(light.x, light.y);
         const int64_t j = d.lineOf(light.x, light.y);
-        const double phase = -d.omega * u;
-        const float cosPhase = float(std::cos(phase)), sinPhase = float(std::sin(phase));
+        // The wave table has the phase of lights on the image's pixels; others work it out.
+        float cosPhase = 1.0f, sinPhase = 0.0f;
+        const double i = u - double(d.stepFirst);
+        if (!d.wave.empty() && i == std::floor(i) && i >= 0 && i < double(d.wave.size() / 2)) {
+            cosPhase = d.wave[size_t(2 * i)];
+            sinPhase = -d.wave[size_t(2 * i + 1)];
+        } else if (m_rainbow > 0) {
+            cosPhase = float(std::cos(-d.omega * u));
+            sinPhase = float(std::sin(-d.omega * u));
+        }
         for (int k = side > 0 ? -1 : 0; k <= (side > 0 ? 1 : 0); ++k) {
             const float w = (k == 0 ? 1.0f : side) * float(m_decimation);
             taps.push_back({j + k, Entry{{light.rgb[0] * w, light.rgb[1] * w, light.rgb[2] * w, 0.0f}, float(u), {cosPhase, sinPhase}}});
@@ -248,8 +256,8 @@ bool StarFilterRays::prepare(const std::vector<StarLight> &lights, Progress &pro
         progress, int64_t(m_directions.size()),
         [&](int64_t first, int64_t last) {
             for (int64_t i = first; i < last; ++i) {
-                fillLines(m_directions[size_t(i)], lights);
                 fillSteps(m_directions[size_t(i)]);
+                fillLines(m_directions[size_t(i)], lights);
             }
         },
         from, to);
