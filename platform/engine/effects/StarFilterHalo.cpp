@@ -78,6 +78,28 @@ void boxColumns(const float *src, float *dst, int64_t rowFloats, int64_t height,
     }
 }
 
+// The halo's grids, kept from one run to the next on the calling thread: buffers of a few
+// megabytes fresh from the system cost a page fault for every 4 KB written, a good part of a
+// preview's time. One that grew for a finer grid than the last is let go.
+struct HaloGrids {
+    std::vector<float> halo, sources, across;
+    std::vector<uint8_t> lit;
+};
+
+HaloGrids &gridsOfThisThread()
+{
+    thread_local HaloGrids grids;
+    return grids;
+}
+
+template <typename T>
+void reuse(std::vector<T> &buffer, size_t size)
+{
+    if (buffer.capacity() > 4 * size + (size_t(1) << 20))
+        std::vector<T>().swap(buffer);
+    buffer.assign(size, T(0));
+}
+
 // A ring's weights on the grid, row by row of offsets: each colour's ring a little larger than
 // the next, as light of longer waves bends more.
 struct RingTaps {
@@ -93,9 +115,12 @@ struct RingTaps {
         const double radii[3] = {radius * 1.03, radius, radius * 0.97};
         outer = int64_t(std::ceil(radii[0] + 3 * width));
         rows.resize(size_t(2 * outer + 1));
+        const double inner = radii[2] - 3 * width;
         for (int64_t dy = -outer; dy <= outer; ++dy)
             for (int64_t dx = -outer; dx <= outer; ++dx) {
-                const double r = std::hypot(double(dx), double(dy));
+                const double r = std::sqrt(double(dx * dx + dy * dy));
+                if (r <= inner)
+                    continue;
                 Tap t{{0, 0, 0, 0}, dx};
                 bool any = false;
                 for (int c = 0; c < 3; ++c) {
@@ -112,7 +137,9 @@ struct RingTaps {
 
 StarFilterHalo::StarFilterHalo(const StarFilterSettings &settings, const RegionGeometry &geometry, int64_t width,
                                int64_t height)
-    : m_settings(settings), m_decimation(geometry.decimation), m_width(width), m_height(height)
+    : m_settings(settings), m_decimation(geometry.decimation), m_width(width), m_height(height),
+      m_halo(gridsOfThisThread().halo), m_sources(gridsOfThisThread().sources), m_across(gridsOfThisThread().across),
+      m_lit(gridsOfThisThread().lit)
 {
     const double decimation = m_decimation;
     const bool glow = settings.glowAmplitude() > 0, ring = settings.ringAmplitude() > 0;
@@ -155,9 +182,9 @@ double StarFilterHalo::ringWidth() const
     return std::max(m_settings.ringWidth(), kNarrowestRing * kFinestCell);
 }
 
-void StarFilterHalo::splat(const std::vector<StarLight> &lights, std::vector<float> &glow,
-                           std::vector<float> &sources) const
+void StarFilterHalo::splat(const std::vector<StarLight> &lights)
 {
+    std::vector<float> &glow = m_halo, &sources = m_sources;
     // Area factor: a light's energy is the average over a record pixel, decimation^2 whole ones.
     const float area = float(m_decimation * m_decimation);
     const float glowGain = float(m_settings.glowAmplitude()) * area;
@@ -184,15 +211,17 @@ void StarFilterHalo::splat(const std::vector<StarLight> &lights, std::vector<flo
     }
 }
 
-bool StarFilterHalo::blurGlow(std::vector<float> &glow, Progress &progress, double from, double to) const
+bool StarFilterHalo::blurGlow(Progress &progress, double from, double to)
 {
+    std::vector<float> &glow = m_halo;
     // The glow is exp(-r^2 / 2 sigma^2) around each light: three box passes of running sums
     // approximate the Gaussian at a cost that does not depend on sigma. Blurring a point of mass m
     // by a normalised Gaussian gives m / (2 pi sigma^2) at its centre, so that is scaled back up.
     const double sigma = m_settings.glowSigma() / m_decimation / m_cell;
     const int64_t radius = std::max<int64_t>(0, int64_t(std::lround((std::sqrt(4.0 * sigma * sigma + 1.0) - 1.0) / 2.0)));
     if (radius > 0) {
-        std::vector<float> across(glow.size());
+        reuse(m_across, glow.size());
+        std::vector<float> &across = m_across;
         const int64_t rowFloats = m_gridWidth * 3;
         const int64_t chunks = (rowFloats + kColumnChunk - 1) / kColumnChunk;
         for (int k = 0; k < 3; ++k) {
@@ -222,8 +251,9 @@ bool StarFilterHalo::blurGlow(std::vector<float> &glow, Progress &progress, doub
     return true;
 }
 
-bool StarFilterHalo::stampRings(const std::vector<float> &sources, Progress &progress, double from, double to)
+bool StarFilterHalo::stampRings(Progress &progress, double from, double to)
 {
+    const std::vector<float> &sources = m_sources;
     const RingTaps taps(m_settings.ringRadius() / m_decimation / m_cell, ringWidth() / m_decimation / m_cell);
     // The lights of each grid row, so each row of the result gathers the rings that cross it.
     struct Source {
@@ -259,12 +289,13 @@ bool StarFilterHalo::stampRings(const std::vector<float> &sources, Progress &pro
                             ++t;
                         while (end > t && s.x + end[-1].dx >= x1)
                             --end;
-                        // A cell's three floats and the first of the next take a four-lane
-                        // add: the fourth weight is 0, and x1 stops short of the row's end.
-                        const StarColour light = {s.rgb[0], s.rgb[1], s.rgb[2], 0.0f};
+                        // Three single adds: four-lane stores over neighbouring cells would
+                        // each wait for the one before to reach memory.
                         for (; t < end; ++t) {
                             float *cell = h + (s.x + t->dx) * 3;
-                            storeColour(cell, loadColour(cell) + light * loadColour(t->w));
+                            cell[0] += s.rgb[0] * t->w[0];
+                            cell[1] += s.rgb[1] * t->w[1];
+                            cell[2] += s.rgb[2] * t->w[2];
                         }
                     }
                 }
@@ -279,15 +310,15 @@ bool StarFilterHalo::prepare(const std::vector<StarLight> &lights, Progress &pro
         return progress.report(to);
     const size_t cells = size_t(m_gridWidth * m_gridHeight * 3);
     const bool glow = m_settings.glowAmplitude() > 0, ring = m_settings.ringAmplitude() > 0;
-    m_halo.assign(cells, 0.0f);
-    std::vector<float> sources(ring ? cells : 0, 0.0f);
-    splat(lights, m_halo, sources);
+    reuse(m_halo, cells);
+    reuse(m_sources, ring ? cells : 0);
+    splat(lights);
     const double mid = from + (to - from) * 0.5;
-    if (glow && !blurGlow(m_halo, progress, from, mid))
+    if (glow && !blurGlow(progress, from, mid))
         return false;
-    if (ring && !stampRings(sources, progress, mid, to))
+    if (ring && !stampRings(progress, mid, to))
         return false;
-    m_lit.resize(cells / 3);
+    reuse(m_lit, cells / 3);
     for (size_t i = 0; i < m_lit.size(); ++i)
         m_lit[i] = std::max({m_halo[i * 3], m_halo[i * 3 + 1], m_halo[i * 3 + 2]}) >= kVisible;
     return progress.report(to);

@@ -40,9 +40,9 @@ private:
     size_t index(int64_t gx, int64_t gy) const { return size_t(gy * m_gridWidth + gx); }
     // The ring's width in whole-image pixels, as wide as the grid can show it.
     double ringWidth() const;
-    void splat(const std::vector<StarLight> &lights, std::vector<float> &glow, std::vector<float> &sources) const;
-    bool blurGlow(std::vector<float> &glow, Progress &progress, double from, double to) const;
-    bool stampRings(const std::vector<float> &sources, Progress &progress, double from, double to);
+    void splat(const std::vector<StarLight> &lights);
+    bool blurGlow(Progress &progress, double from, double to);
+    bool stampRings(Progress &progress, double from, double to);
 
     const StarFilterSettings &m_settings;
     double m_decimation;
@@ -55,8 +55,11 @@ private:
     int64_t m_margin = 0;     // cells beyond the record on every side
     int64_t m_gridWidth = 0;
     int64_t m_gridHeight = 0;
-    std::vector<float> m_halo;    // glow plus rings, three floats a cell
-    std::vector<uint8_t> m_lit;   // per cell: the halo there is bright enough to draw
+    // The grids, kept from one run to the next on the calling thread (StarFilterHaloGrids).
+    std::vector<float> &m_halo;    // glow plus rings, three floats a cell
+    std::vector<float> &m_sources; // light energy for the rings
+    std::vector<float> &m_across;  // the glow between box passes
+    std::vector<uint8_t> &m_lit;   // per cell: the halo there is bright enough to draw
     // The same in every grid row: per pixel, the first of the two cells whose centres bound it
     // (as a float index: the cell's red) and how far it lies from that centre towards the next.
     std::vector<int32_t> m_pixelCell;

@@ -34,9 +34,20 @@ void drawAll(std::vector<StarFilterRayWalk> &walks, StarFilterBand &band)
 }
 } // namespace
 
-StarFilterRayStrip::StarFilterRayStrip(const StarFilterRays &rays, int64_t firstRow)
-    : m_rays(rays), m_walks(rays.directions().size())
+std::vector<StarFilterRayStrip::Walks> &StarFilterRayStrip::walksOfThisThread()
 {
+    thread_local std::vector<Walks> walks;
+    return walks;
+}
+
+StarFilterRayStrip::StarFilterRayStrip(const StarFilterRays &rays, int64_t firstRow)
+    : m_rays(rays), m_walks(walksOfThisThread())
+{
+    m_walks.resize(rays.directions().size());
+    for (Walks &w : m_walks) {
+        w.walks.clear();
+        w.next = 0;
+    }
     for (size_t i = 0; i < m_walks.size(); ++i) {
         const Direction &d = rays.directions()[i];
         // Along x the strip's first band also draws the lines running just above it, whose

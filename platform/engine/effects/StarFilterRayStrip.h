@@ -28,8 +28,12 @@ private:
         size_t next = 0; // the first of the direction's lines not yet met
     };
 
+    // The walk lists of the calling thread, kept from strip to strip and run to run: they run
+    // to megabytes, which fresh from the system would cost a page fault every 4 KB.
+    static std::vector<Walks> &walksOfThisThread();
+
     const StarFilterRays &m_rays;
-    std::vector<Walks> m_walks; // per direction
+    std::vector<Walks> &m_walks; // per direction
 };
 
 } // namespace hvengine
