@@ -68,9 +68,10 @@ inline Lanes minOf(Lanes a, Lanes b)
     return a < b ? a : b;
 }
 
+// The sign bit cleared: one instruction, where a select would take three.
 inline Lanes absOf(Lanes a)
 {
-    return a < 0.0f ? -a : a;
+    return Lanes(IntLanes(a) & 0x7fffffff);
 }
 
 // a clamped to low..high; NaN gives low.
@@ -86,10 +87,17 @@ inline Lanes ramp(float first)
     return Lanes{0, 1, 2, 3, 4, 5, 6, 7} + first;
 }
 
-// True when no lane is set in a comparison's result.
-inline bool noneOf(IntLanes mask)
+// True when no lane is set in a comparison's result: one test of the whole register.
+inline bool noneOf(Sse2, IntLanes mask)
 {
-    return ((mask[0] | mask[1] | mask[2] | mask[3]) | (mask[4] | mask[5] | mask[6] | mask[7])) == 0;
+    const __m128i either = _mm_or_si128(__m128i(__builtin_shufflevector(mask, mask, 0, 1, 2, 3)),
+                                        __m128i(__builtin_shufflevector(mask, mask, 4, 5, 6, 7)));
+    return _mm_movemask_epi8(either) == 0;
+}
+
+__attribute__((target("avx2,fma"))) inline bool noneOf(Avx2, IntLanes mask)
+{
+    return _mm256_testz_si256(__m256i(mask), __m256i(mask)) != 0;
 }
 
 namespace lanes {
