@@ -217,10 +217,13 @@ void BM_Vignette(benchmark::State &state)
     runEffect(state, [](HVPImage *out) { return hvVignette(nullptr, photo(), vignetteMask(), out, 0.8f); });
 }
 
+// Arguments: grain type (0 monochrome, 1 colour) and size in percent (the finest grain remakes
+// its lattice rows most often).
 void BM_AddGrain(benchmark::State &state)
 {
     const int type = int(state.range(0));
-    runEffect(state, [type](HVPImage *out) { return hvAddGrain(nullptr, photo(), out, type, 0.5f, 0.3f); });
+    const float size = float(state.range(1)) / 100.0f;
+    runEffect(state, [type, size](HVPImage *out) { return hvAddGrain(nullptr, photo(), out, type, 0.5f, size); });
 }
 
 void BM_AlphaBlend(benchmark::State &state)
@@ -274,7 +277,7 @@ HV_BENCH(BM_ColorFilteringMasked);
 HV_BENCH(BM_HLSColorSpaceAdjust);
 HV_BENCH(BM_VignetteMaskGen);
 HV_BENCH(BM_Vignette);
-HV_BENCH(BM_AddGrain)->Arg(0)->Arg(1);
+HV_BENCH(BM_AddGrain)->Args({0, 30})->Args({1, 30})->Args({0, 0})->Args({1, 0})->Args({1, 100});
 HV_BENCH(BM_AlphaBlend);
 HV_BENCH(BM_AlphaBlendC);
 HV_BENCH(BM_ArOp);

@@ -175,6 +175,19 @@ __attribute__((target("avx2,fma"))) inline void toSamples(Avx2, uint16_t *p, Lan
                      _mm_packus_epi32(_mm256_castsi256_si128(i), _mm256_extracti128_si256(i, 1)));
 }
 
+// The smaller of top and each lane of v, in one instruction; a NaN lane stays NaN (the second
+// operand of min is what a NaN comparison yields).
+inline Lanes atMost(Sse2, Lanes v, float top)
+{
+    const __m128 t = _mm_set1_ps(top);
+    return join(_mm_min_ps(t, low(v)), _mm_min_ps(t, high(v)));
+}
+
+__attribute__((target("avx2,fma"))) inline Lanes atMost(Avx2, Lanes v, float top)
+{
+    return Lanes(_mm256_min_ps(_mm256_set1_ps(top), __m256(v)));
+}
+
 template <typename T>
 constexpr float top()
 {
@@ -201,9 +214,8 @@ template <typename Isa, typename T>
 inline void storeLevels(Isa isa, T *row, uint32_t x, uint32_t n, Lanes v)
 {
     constexpr float top = lanes::top<T>();
-    v = v * top + 0.5f;
     // One minimum against the top (a NaN lane stays NaN and is stored as 0).
-    v = v > top ? broadcast(top) : v;
+    v = lanes::atMost(isa, v * top + 0.5f, top);
     if (__builtin_expect(x + kLaneCount <= n, 1)) {
         lanes::toSamples(isa, row + x, v);
         return;
