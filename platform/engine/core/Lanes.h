@@ -196,26 +196,32 @@ constexpr float top()
 
 } // namespace lanes
 
+// Samples x .. x + 7 of a row of n on the sample scale (0..255 or 0..32768); those at n and
+// beyond read as 0. For kernels whose maths does not care about the scale.
+template <typename Isa, typename T>
+inline Lanes loadSamples(Isa isa, const T *row, uint32_t x, uint32_t n)
+{
+    if (__builtin_expect(x + kLaneCount <= n, 1))
+        return lanes::fromSamples(isa, row + x);
+    T part[kLaneCount] = {};
+    std::memcpy(part, row + x, (n - x) * sizeof(T));
+    return lanes::fromSamples(isa, part);
+}
+
 // Samples x .. x + 7 of a row of n as values 0..1; those at n and beyond read as 0.
 template <typename Isa, typename T>
 inline Lanes loadLevels(Isa isa, const T *row, uint32_t x, uint32_t n)
 {
-    constexpr float scale = 1.0f / lanes::top<T>();
-    if (__builtin_expect(x + kLaneCount <= n, 1))
-        return lanes::fromSamples(isa, row + x) * scale;
-    T part[kLaneCount] = {};
-    std::memcpy(part, row + x, (n - x) * sizeof(T));
-    return lanes::fromSamples(isa, part) * scale;
+    return loadSamples(isa, row, x, n) * (1.0f / lanes::top<T>());
 }
 
-// Writes values 0..1 (rounded, clamped; NaN gives 0) to samples x .. x + 7 of a row of n,
-// those below n only.
+// Writes values on the sample scale (rounded, clamped; NaN gives 0) to samples x .. x + 7 of a
+// row of n, those below n only.
 template <typename Isa, typename T>
-inline void storeLevels(Isa isa, T *row, uint32_t x, uint32_t n, Lanes v)
+inline void storeSamples(Isa isa, T *row, uint32_t x, uint32_t n, Lanes v)
 {
-    constexpr float top = lanes::top<T>();
     // One minimum against the top (a NaN lane stays NaN and is stored as 0).
-    v = lanes::atMost(isa, v * top + 0.5f, top);
+    v = lanes::atMost(isa, v + 0.5f, lanes::top<T>());
     if (__builtin_expect(x + kLaneCount <= n, 1)) {
         lanes::toSamples(isa, row + x, v);
         return;
@@ -223,6 +229,14 @@ inline void storeLevels(Isa isa, T *row, uint32_t x, uint32_t n, Lanes v)
     T part[kLaneCount];
     lanes::toSamples(isa, part, v);
     std::memcpy(row + x, part, (n - x) * sizeof(T));
+}
+
+// Writes values 0..1 (rounded, clamped; NaN gives 0) to samples x .. x + 7 of a row of n,
+// those below n only.
+template <typename Isa, typename T>
+inline void storeLevels(Isa isa, T *row, uint32_t x, uint32_t n, Lanes v)
+{
+    storeSamples(isa, row, x, n, v * lanes::top<T>());
 }
 
 // table[index[k]] for each lane; indices must lie inside the table.

@@ -27,14 +27,17 @@ constexpr float kGreyZone = 0.1f;
 // A weight below which a pixel's change would not show in 16 bits.
 constexpr float kUntouched = 1e-5f;
 
-// push(v, w * gain) = v + w * (a + b * v): towards 1 for a positive gain (v + w g (1 - v)),
-// towards 0 for a negative one (v (1 + w g)). The weight w is never negative, so the gain's sign
-// alone picks the side, once for the whole image.
+// Keeps greys, which have no chroma, from dividing by zero; far below any real chroma.
+constexpr float kNoChroma = 1e-30f;
+
+// push(v, w * gain) = v + w * (a + b * v) for v on a scale of 0..top: towards top for a positive
+// gain (v + w g (top - v)), towards 0 for a negative one (v (1 + w g)). The weight w is never
+// negative, so the gain's sign alone picks the side, once for the whole image.
 struct Push {
     float a;
     float b;
 
-    explicit Push(float gain) : a(gain > 0.0f ? gain : 0.0f), b(-std::fabs(gain)) {}
+    Push(float gain, float top) : a(gain > 0.0f ? gain * top : 0.0f), b(-std::fabs(gain)) {}
 
     Lanes operator()(Lanes v, Lanes w) const { return v + w * (a + b * v); }
 };
@@ -42,44 +45,46 @@ struct Push {
 struct HlsSettings {
     float centre; // sixths of a turn, 0..6
     float reach;  // 1 over three sigma, in sixths
-    Push lightness;
-    Push saturation;
+    float lightnessGain;
+    float saturationGain;
     float shift; // sixths of a turn
 };
 
-// One row read, adjusted and written in one pass. The hexcone's parts come straight from the
-// channels: lightness from the largest and smallest, saturation and hue from one reciprocal;
-// a colour keeps its hue unless `Turn`, and is then rebuilt from lightness, saturation and
-// its new hue. Runs of eight pixels far from the chosen hue are copied as read.
+// One row read, adjusted and written in one pass, on the sample scale. The hexcone's parts come
+// straight from the channels: lightness from the largest and smallest, saturation and hue from
+// one reciprocal; a colour keeps its hue unless `Turn`, and is then rebuilt from lightness,
+// saturation and its new hue. Runs of eight pixels far from the chosen hue are copied as read.
 template <bool Turn, typename Isa, typename T>
 void adjustRow(Isa isa, const HVPImage *input, const HVPImage *output, int64_t y, const HlsSettings &k)
 {
+    constexpr float top = lanes::top<T>();
+    const Push lightness(k.lightnessGain, top);
+    const Push saturation(k.saturationGain, 1.0f);
     const uint32_t n = input->width;
     const RgbRow<T> in(input, y);
     T *out[3] = {rowOf<T>(output, 0, y), rowOf<T>(output, 1, y), rowOf<T>(output, 2, y)};
-    const Lanes one = broadcast(1.0f);
     for (uint32_t x = 0; x < n; x += kLaneCount) {
-        const Lanes r = loadLevels(isa, in.channel[0], x, n);
-        const Lanes g = loadLevels(isa, in.channel[1], x, n);
-        const Lanes b = loadLevels(isa, in.channel[2], x, n);
+        const Lanes r = loadSamples(isa, in.channel[0], x, n);
+        const Lanes g = loadSamples(isa, in.channel[1], x, n);
+        const Lanes b = loadSamples(isa, in.channel[2], x, n);
         const Lanes hi = maxOf(maxOf(r, g), b);
         const Lanes lo = minOf(minOf(r, g), b);
         const Lanes chroma = hi - lo;
         const Lanes sum = hi + lo;
-        // 2 min(l, 1 - l): 0 only at black and white, which have no chroma either.
-        const Lanes span = 1.0f - absOf(sum - 1.0f);
-        const auto coloured = chroma > 1e-6f;
-        const Lanes q = 1.0f / (coloured ? chroma * span : one);
-        const Lanes saturation = coloured ? chroma * chroma * q : Lanes{};
+        // 2 min(l, top - l): 0 only at black and white, which have no chroma either.
+        const Lanes span = top - absOf(sum - top);
+        const Lanes q = 1.0f / (chroma * span + kNoChroma);
+        const Lanes s = chroma * chroma * q;
         const Lanes perChroma = span * q;
-        // Hue in sixths, -1..5, then 0..6.
-        const Lanes h6 = hi == r ? (g - b) * perChroma : hi == g ? 2.0f + (b - r) * perChroma : 4.0f + (r - g) * perChroma;
-        const Lanes hue = h6 < 0.0f ? h6 + 6.0f : h6;
-        // A triweight bell over hue: (1 - u^2)^3, u the distance from the centre over three sigma.
+        // Hue in sixths, -1..5.
+        const Lanes hue = hi == r ? (g - b) * perChroma : hi == g ? 2.0f + (b - r) * perChroma : 4.0f + (r - g) * perChroma;
+        // A triweight bell over hue: (1 - u^2)^3, u the distance round the circle from the
+        // centre over three sigma. Only u's square counts, so 6 - apart needs no sign when a
+        // hue below 0 lies more than a turn from the centre.
         const Lanes apart = absOf(hue - k.centre);
         const Lanes u = minOf(apart, 6.0f - apart) * k.reach;
         const Lanes t = maxOf(1.0f - u * u, Lanes{});
-        const Lanes w = t * t * t * minOf(saturation * (1.0f / kGreyZone), one);
+        const Lanes w = t * t * t * minOf(s * (1.0f / kGreyZone), broadcast(1.0f));
         if (noneOf(isa, w >= kUntouched)) {
             // A whole vector's samples in one move; only a row's last few go one by one.
             const size_t bytes = (x + kLaneCount <= n ? kLaneCount : n - x) * sizeof(T);
@@ -91,9 +96,8 @@ void adjustRow(Isa isa, const HVPImage *input, const HVPImage *output, int64_t y
             }
             continue;
         }
-        const Lanes l = 0.5f * sum;
-        const Lanes l2 = k.lightness(l, w);
-        const Lanes chroma2 = k.saturation(saturation, w) * (1.0f - absOf(2.0f * l2 - 1.0f));
+        const Lanes l2 = lightness(0.5f * sum, w);
+        const Lanes chroma2 = saturation(s, w) * (top - absOf(2.0f * l2 - top));
         const Lanes lo2 = l2 - 0.5f * chroma2;
         Lanes rgb[3] = {r, g, b};
         if (Turn) {
@@ -108,7 +112,7 @@ void adjustRow(Isa isa, const HVPImage *input, const HVPImage *output, int64_t y
                 rgb[c] = lo2 + (rgb[c] - lo) * scale;
         }
         for (int c = 0; c < 3; ++c)
-            storeLevels(isa, out[c], x, n, rgb[c]);
+            storeSamples(isa, out[c], x, n, rgb[c]);
     }
 }
 
@@ -124,8 +128,8 @@ extern "C" int32_t hvHLSColorSpaceAdjust(HVEngineProgress *progress, const HVPIm
         const float turns = std::isfinite(hueCenter) ? hueCenter / 360.0f : 0.0f;
         const float sigma = clampParam(hueSigma, 1.0f, 180.0f, 20.0f) / 60.0f;
         const HlsSettings settings{6.0f * (turns - std::floor(turns)), 1.0f / (3.0f * sigma),
-                                   Push(clampParam(luminanceGain, -1.0f, 1.0f, 0.0f)),
-                                   Push(clampParam(saturationGain, -1.0f, 1.0f, 0.0f)),
+                                   clampParam(luminanceGain, -1.0f, 1.0f, 0.0f),
+                                   clampParam(saturationGain, -1.0f, 1.0f, 0.0f),
                                    clampParam(hueShift, -180.0f, 180.0f, 0.0f) / 60.0f};
         EffectOutput out(output, {input});
         if (const int32_t code = out.prepare(input, layoutLike(HVP_LAYOUT_RGB8, input)); code != Ok)
