@@ -55,11 +55,11 @@ float linearToSrgb(float v);
 Rgb temperatureGains(double kelvin);
 
 // Scales each pixel's difference from its grey: by `factor` (0 grey, 1 unchanged), and by up to
-// `boost` more (or less, when negative) where the colour is muted.
-inline void saturate(Lanes &r, Lanes &g, Lanes &b, float factor, float boost)
+// `boost` more (or less, when negative) where the colour is muted. Values run 0..top.
+inline void saturate(Lanes &r, Lanes &g, Lanes &b, float factor, float boost, float top = 1.0f)
 {
     const Lanes grey = kLumaR * r + kLumaG * g + kLumaB * b;
-    const Lanes muted = maxOf(1.0f - (maxOf(maxOf(r, g), b) - minOf(minOf(r, g), b)), Lanes{});
+    const Lanes muted = maxOf(1.0f - (maxOf(maxOf(r, g), b) - minOf(minOf(r, g), b)) * (1.0f / top), Lanes{});
     const Lanes k = factor * maxOf(1.0f + boost * muted, Lanes{});
     r = grey + (r - grey) * k;
     g = grey + (g - grey) * k;
