@@ -188,10 +188,12 @@ void BM_ColorFilteringMasked(benchmark::State &state)
     runEffect(state, [&](HVPImage *out) { return hvColorFiltering(nullptr, photo(), out, mask(), k, c); });
 }
 
+// Argument: the hue turn in degrees (0 keeps each colour's hue and skips the colour rebuild).
 void BM_HLSColorSpaceAdjust(benchmark::State &state)
 {
-    runEffect(state, [](HVPImage *out) {
-        return hvHLSColorSpaceAdjust(nullptr, photo(), out, 30.0f, 40.0f, 0.2f, 0.3f, 20.0f);
+    const float shift = float(state.range(0));
+    runEffect(state, [shift](HVPImage *out) {
+        return hvHLSColorSpaceAdjust(nullptr, photo(), out, 30.0f, 40.0f, 0.2f, 0.3f, shift);
     });
 }
 
@@ -217,10 +219,13 @@ void BM_Vignette(benchmark::State &state)
     runEffect(state, [](HVPImage *out) { return hvVignette(nullptr, photo(), vignetteMask(), out, 0.8f); });
 }
 
+// Arguments: grain type (0 monochrome, 1 colour) and size in percent (the finest grain remakes
+// its lattice rows most often).
 void BM_AddGrain(benchmark::State &state)
 {
     const int type = int(state.range(0));
-    runEffect(state, [type](HVPImage *out) { return hvAddGrain(nullptr, photo(), out, type, 0.5f, 0.3f); });
+    const float size = float(state.range(1)) / 100.0f;
+    runEffect(state, [type, size](HVPImage *out) { return hvAddGrain(nullptr, photo(), out, type, 0.5f, size); });
 }
 
 void BM_AlphaBlend(benchmark::State &state)
@@ -271,10 +276,10 @@ HV_BENCH(BM_AdjustmentTone);
 HV_BENCH(BM_AdjustmentSaturation);
 HV_BENCH(BM_ColorFiltering);
 HV_BENCH(BM_ColorFilteringMasked);
-HV_BENCH(BM_HLSColorSpaceAdjust);
+HV_BENCH(BM_HLSColorSpaceAdjust)->Arg(20)->Arg(0);
 HV_BENCH(BM_VignetteMaskGen);
 HV_BENCH(BM_Vignette);
-HV_BENCH(BM_AddGrain)->Arg(0)->Arg(1);
+HV_BENCH(BM_AddGrain)->Args({0, 30})->Args({1, 30})->Args({0, 0})->Args({1, 0})->Args({1, 100});
 HV_BENCH(BM_AlphaBlend);
 HV_BENCH(BM_AlphaBlendC);
 HV_BENCH(BM_ArOp);

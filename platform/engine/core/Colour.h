@@ -28,37 +28,6 @@ inline float luminance(const Rgb &c)
     return luminance(c[0], c[1], c[2]);
 }
 
-// Hue, lightness and saturation of the double hexcone, eight pixels at a time; hue in turns
-// (0..1), the others 0..1. Greys get hue 0 and saturation 0.
-struct HlsLanes {
-    Lanes h;
-    Lanes l;
-    Lanes s;
-};
-
-inline HlsLanes rgbToHls(Lanes r, Lanes g, Lanes b)
-{
-    const Lanes hi = maxOf(maxOf(r, g), b);
-    const Lanes lo = minOf(minOf(r, g), b);
-    const Lanes d = hi - lo;
-    const Lanes sum = hi + lo;
-    HlsLanes out;
-    out.l = 0.5f * sum;
-    const auto coloured = d > 1e-6f;
-    // Denominators that are 0 only for greys, whose lanes are replaced below; one division
-    // serves both quotients.
-    const Lanes one = broadcast(1.0f);
-    const Lanes span = coloured ? (out.l > 0.5f ? 2.0f - sum : sum) : one;
-    const Lanes range = coloured ? d : one;
-    const Lanes q = 1.0f / (range * span);
-    const Lanes inverse = span * q;
-    out.s = coloured ? d * range * q : Lanes{};
-    const Lanes h = hi == r ? (g - b) * inverse : hi == g ? 2.0f + (b - r) * inverse : 4.0f + (r - g) * inverse;
-    const Lanes turns = h * (1.0f / 6.0f);
-    out.h = coloured ? (turns < 0.0f ? turns + 1.0f : turns) : Lanes{};
-    return out;
-}
-
 // The fully saturated colour of a hue (turns, -1..2): the triangular channel profiles.
 inline void pureHue(Lanes hue, Lanes &r, Lanes &g, Lanes &b)
 {
@@ -68,18 +37,6 @@ inline void pureHue(Lanes hue, Lanes &r, Lanes &g, Lanes &b)
     r = clampOf(absOf(h6 - 3.0f) - 1.0f, 0.0f, 1.0f);
     g = clampOf(2.0f - absOf(h6 - 2.0f), 0.0f, 1.0f);
     b = clampOf(2.0f - absOf(h6 - 4.0f), 0.0f, 1.0f);
-}
-
-inline void hlsToRgb(const HlsLanes &c, Lanes &r, Lanes &g, Lanes &b)
-{
-    const Lanes l = clampOf(c.l, 0.0f, 1.0f);
-    const Lanes s = clampOf(c.s, 0.0f, 1.0f);
-    const Lanes hi = l < 0.5f ? l * (1.0f + s) : l + s - l * s;
-    const Lanes lo = 2.0f * l - hi;
-    pureHue(c.h, r, g, b);
-    r = lo + (hi - lo) * r;
-    g = lo + (hi - lo) * g;
-    b = lo + (hi - lo) * b;
 }
 
 // The fully saturated colour of one hue, in turns.
@@ -98,11 +55,11 @@ float linearToSrgb(float v);
 Rgb temperatureGains(double kelvin);
 
 // Scales each pixel's difference from its grey: by `factor` (0 grey, 1 unchanged), and by up to
-// `boost` more (or less, when negative) where the colour is muted.
-inline void saturate(Lanes &r, Lanes &g, Lanes &b, float factor, float boost)
+// `boost` more (or less, when negative) where the colour is muted. Values run 0..top.
+inline void saturate(Lanes &r, Lanes &g, Lanes &b, float factor, float boost, float top = 1.0f)
 {
     const Lanes grey = kLumaR * r + kLumaG * g + kLumaB * b;
-    const Lanes muted = maxOf(1.0f - (maxOf(maxOf(r, g), b) - minOf(minOf(r, g), b)), Lanes{});
+    const Lanes muted = maxOf(1.0f - (maxOf(maxOf(r, g), b) - minOf(minOf(r, g), b)) * (1.0f / top), Lanes{});
     const Lanes k = factor * maxOf(1.0f + boost * muted, Lanes{});
     r = grey + (r - grey) * k;
     g = grey + (g - grey) * k;

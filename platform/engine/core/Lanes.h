@@ -68,9 +68,10 @@ inline Lanes minOf(Lanes a, Lanes b)
     return a < b ? a : b;
 }
 
+// The sign bit cleared: one instruction, where a select would take three.
 inline Lanes absOf(Lanes a)
 {
-    return a < 0.0f ? -a : a;
+    return Lanes(IntLanes(a) & 0x7fffffff);
 }
 
 // a clamped to low..high; NaN gives low.
@@ -86,10 +87,17 @@ inline Lanes ramp(float first)
     return Lanes{0, 1, 2, 3, 4, 5, 6, 7} + first;
 }
 
-// True when no lane is set in a comparison's result.
-inline bool noneOf(IntLanes mask)
+// True when no lane is set in a comparison's result: one test of the whole register.
+inline bool noneOf(Sse2, IntLanes mask)
 {
-    return ((mask[0] | mask[1] | mask[2] | mask[3]) | (mask[4] | mask[5] | mask[6] | mask[7])) == 0;
+    const __m128i either = _mm_or_si128(__m128i(__builtin_shufflevector(mask, mask, 0, 1, 2, 3)),
+                                        __m128i(__builtin_shufflevector(mask, mask, 4, 5, 6, 7)));
+    return _mm_movemask_epi8(either) == 0;
+}
+
+__attribute__((target("avx2,fma"))) inline bool noneOf(Avx2, IntLanes mask)
+{
+    return _mm256_testz_si256(__m256i(mask), __m256i(mask)) != 0;
 }
 
 namespace lanes {
@@ -167,6 +175,19 @@ __attribute__((target("avx2,fma"))) inline void toSamples(Avx2, uint16_t *p, Lan
                      _mm_packus_epi32(_mm256_castsi256_si128(i), _mm256_extracti128_si256(i, 1)));
 }
 
+// The smaller of top and each lane of v, in one instruction; a NaN lane stays NaN (the second
+// operand of min is what a NaN comparison yields).
+inline Lanes atMost(Sse2, Lanes v, float top)
+{
+    const __m128 t = _mm_set1_ps(top);
+    return join(_mm_min_ps(t, low(v)), _mm_min_ps(t, high(v)));
+}
+
+__attribute__((target("avx2,fma"))) inline Lanes atMost(Avx2, Lanes v, float top)
+{
+    return Lanes(_mm256_min_ps(_mm256_set1_ps(top), __m256(v)));
+}
+
 template <typename T>
 constexpr float top()
 {
@@ -175,27 +196,32 @@ constexpr float top()
 
 } // namespace lanes
 
+// Samples x .. x + 7 of a row of n on the sample scale (0..255 or 0..32768); those at n and
+// beyond read as 0. For kernels whose maths does not care about the scale.
+template <typename Isa, typename T>
+inline Lanes loadSamples(Isa isa, const T *row, uint32_t x, uint32_t n)
+{
+    if (__builtin_expect(x + kLaneCount <= n, 1))
+        return lanes::fromSamples(isa, row + x);
+    T part[kLaneCount] = {};
+    std::memcpy(part, row + x, (n - x) * sizeof(T));
+    return lanes::fromSamples(isa, part);
+}
+
 // Samples x .. x + 7 of a row of n as values 0..1; those at n and beyond read as 0.
 template <typename Isa, typename T>
 inline Lanes loadLevels(Isa isa, const T *row, uint32_t x, uint32_t n)
 {
-    constexpr float scale = 1.0f / lanes::top<T>();
-    if (__builtin_expect(x + kLaneCount <= n, 1))
-        return lanes::fromSamples(isa, row + x) * scale;
-    T part[kLaneCount] = {};
-    std::memcpy(part, row + x, (n - x) * sizeof(T));
-    return lanes::fromSamples(isa, part) * scale;
+    return loadSamples(isa, row, x, n) * (1.0f / lanes::top<T>());
 }
 
-// Writes values 0..1 (rounded, clamped; NaN gives 0) to samples x .. x + 7 of a row of n,
-// those below n only.
+// Writes values on the sample scale (rounded, clamped; NaN gives 0) to samples x .. x + 7 of a
+// row of n, those below n only.
 template <typename Isa, typename T>
-inline void storeLevels(Isa isa, T *row, uint32_t x, uint32_t n, Lanes v)
+inline void storeSamples(Isa isa, T *row, uint32_t x, uint32_t n, Lanes v)
 {
-    constexpr float top = lanes::top<T>();
-    v = v * top + 0.5f;
     // One minimum against the top (a NaN lane stays NaN and is stored as 0).
-    v = v > top ? broadcast(top) : v;
+    v = lanes::atMost(isa, v + 0.5f, lanes::top<T>());
     if (__builtin_expect(x + kLaneCount <= n, 1)) {
         lanes::toSamples(isa, row + x, v);
         return;
@@ -203,6 +229,14 @@ inline void storeLevels(Isa isa, T *row, uint32_t x, uint32_t n, Lanes v)
     T part[kLaneCount];
     lanes::toSamples(isa, part, v);
     std::memcpy(row + x, part, (n - x) * sizeof(T));
+}
+
+// Writes values 0..1 (rounded, clamped; NaN gives 0) to samples x .. x + 7 of a row of n,
+// those below n only.
+template <typename Isa, typename T>
+inline void storeLevels(Isa isa, T *row, uint32_t x, uint32_t n, Lanes v)
+{
+    storeSamples(isa, row, x, n, v * lanes::top<T>());
 }
 
 // table[index[k]] for each lane; indices must lie inside the table.

@@ -156,7 +156,8 @@ private:
 };
 
 // One row of grain in one pass: samples read, grain added where it shows most (the mid-tones,
-// least in black and white), samples written. One set of grain rows per grain channel.
+// least in black and white), samples written, all on the sample scale. One set of grain rows
+// per grain channel.
 template <typename Isa, typename T>
 void grainRow(Isa isa, const HVPImage *input, const HVPImage *output, int64_t y, const GrainField &field,
               GrainRows *grain, bool coloured)
@@ -171,15 +172,18 @@ void grainRow(Isa isa, const HVPImage *input, const HVPImage *output, int64_t y,
         in[p] = rowOf<T>(input, p, y);
         out[p] = rowOf<T>(output, p, y);
     }
-    const float amplitude = field.amplitude();
+    constexpr float top = lanes::top<T>();
+    // The gain amplitude (0.35 + 2.6 l (1 - l)) for a luminance l of 0..1, as luma of 0..top.
+    const float base = field.amplitude() * top * 0.35f;
+    const float curve = field.amplitude() * 2.6f / top;
     for (uint32_t x = 0; x < n; x += kLaneCount) {
         Lanes v[3];
         for (int p = 0; p < planes; ++p)
-            v[p] = loadLevels(isa, in[p], x, n);
+            v[p] = loadSamples(isa, in[p], x, n);
         const Lanes luma = planes == 3 ? kLumaR * v[0] + kLumaG * v[1] + kLumaB * v[2] : v[0];
-        const Lanes gain = amplitude * (0.35f + 2.6f * luma * (1.0f - luma));
+        const Lanes gain = base + curve * luma * (top - luma);
         for (int p = 0; p < planes; ++p)
-            storeLevels(isa, out[p], x, n, v[p] + grain[coloured ? p : 0].at(isa, x) * gain);
+            storeSamples(isa, out[p], x, n, v[p] + grain[coloured ? p : 0].at(isa, x) * gain);
     }
 }
 

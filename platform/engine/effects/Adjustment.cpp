@@ -39,20 +39,21 @@ Rgb colourGains(float tint, float castMagnitude, float castColor)
     return luminanceNeutral(gains);
 }
 
-// Row y of the output (the curves already applied, fresh in the cache) through the saturation.
+// Row y of the output (the curves already applied, fresh in the cache) through the saturation,
+// on the sample scale.
 template <typename Isa, typename T>
 void saturateRow(Isa isa, const HVPImage *output, int64_t y, float factor, float boost)
 {
     const uint32_t n = output->width;
     T *rgb[3] = {rowOf<T>(output, 0, y), rowOf<T>(output, 1, y), rowOf<T>(output, 2, y)};
     for (uint32_t x = 0; x < n; x += kLaneCount) {
-        Lanes r = loadLevels(isa, rgb[0], x, n);
-        Lanes g = loadLevels(isa, rgb[1], x, n);
-        Lanes b = loadLevels(isa, rgb[2], x, n);
-        saturate(r, g, b, factor, boost);
-        storeLevels(isa, rgb[0], x, n, r);
-        storeLevels(isa, rgb[1], x, n, g);
-        storeLevels(isa, rgb[2], x, n, b);
+        Lanes r = loadSamples(isa, rgb[0], x, n);
+        Lanes g = loadSamples(isa, rgb[1], x, n);
+        Lanes b = loadSamples(isa, rgb[2], x, n);
+        saturate(r, g, b, factor, boost, lanes::top<T>());
+        storeSamples(isa, rgb[0], x, n, r);
+        storeSamples(isa, rgb[1], x, n, g);
+        storeSamples(isa, rgb[2], x, n, b);
     }
 }
 

@@ -22,7 +22,7 @@ using namespace hvengine;
 namespace {
 
 // Row y of the toned output back towards the input where the mask is dark:
-// output = input + (toned - input) * mask. The toned row is fresh in the cache.
+// output = input + (toned - input) * mask, on the sample scale. The toned row is fresh in the cache.
 template <typename Isa, typename T>
 void mixThroughMask(Isa isa, const HVPImage *input, const HVPImage *mask, const HVPImage *output, int64_t y)
 {
@@ -33,8 +33,8 @@ void mixThroughMask(Isa isa, const HVPImage *input, const HVPImage *mask, const 
     for (uint32_t x = 0; x < n; x += kLaneCount) {
         const Lanes w = weights.at(isa, x, n);
         for (int c = 0; c < 3; ++c) {
-            const Lanes before = loadLevels(isa, original.channel[c], x, n);
-            storeLevels(isa, toned[c], x, n, before + (loadLevels(isa, toned[c], x, n) - before) * w);
+            const Lanes before = loadSamples(isa, original.channel[c], x, n);
+            storeSamples(isa, toned[c], x, n, before + (loadSamples(isa, toned[c], x, n) - before) * w);
         }
     }
 }

@@ -8,6 +8,7 @@
 // Greys have no hue and stay as they are; muted colours change in proportion to their colour.
 
 #include <cmath>
+#include <cstring>
 
 #include "Colour.h"
 #include "EffectOutput.h"
@@ -26,54 +27,92 @@ constexpr float kGreyZone = 0.1f;
 // A weight below which a pixel's change would not show in 16 bits.
 constexpr float kUntouched = 1e-5f;
 
-// Moves v (0..1) towards 1 for a positive gain, towards 0 for a negative one.
-Lanes push(Lanes v, Lanes gain)
-{
-    return gain > 0.0f ? v + gain * (1.0f - v) : v * (1.0f + gain);
-}
+// Keeps greys, which have no chroma, from dividing by zero; far below any real chroma.
+constexpr float kNoChroma = 1e-30f;
 
-// The weight of eight hues (turns) at `sigma` (turns) around `centre`: (1 - u^2)^3 for u the hue
-// distance over three sigma. It has the Gaussian's spread and needs neither tables nor exp.
-Lanes bell(Lanes hue, float centre, float sigma)
-{
-    const Lanes apart = absOf(hue - centre);
-    const Lanes distance = minOf(apart, 1.0f - apart);
-    const Lanes u = distance * (1.0f / (3.0f * sigma));
-    const Lanes t = maxOf(1.0f - u * u, Lanes{});
-    return t * t * t;
-}
+// push(v, w * gain) = v + w * (a + b * v) for v on a scale of 0..top: towards top for a positive
+// gain (v + w g (top - v)), towards 0 for a negative one (v (1 + w g)). The weight w is never
+// negative, so the gain's sign alone picks the side, once for the whole image.
+struct Push {
+    float a;
+    float b;
 
-struct HlsSettings {
-    float centre;
-    float sigma;
-    float lumGain;
-    float satGain;
-    float shift;
+    Push(float gain, float top) : a(gain > 0.0f ? gain * top : 0.0f), b(-std::fabs(gain)) {}
+
+    Lanes operator()(Lanes v, Lanes w) const { return v + w * (a + b * v); }
 };
 
-// One row read, adjusted and written in one pass.
-template <typename Isa, typename T>
-void adjustRow(Isa isa, const HVPImage *input, const HVPImage *output, int64_t y, const HlsSettings k)
+struct HlsSettings {
+    float centre; // sixths of a turn, 0..6
+    float reach;  // 1 over three sigma, in sixths
+    float lightnessGain;
+    float saturationGain;
+    float shift; // sixths of a turn
+};
+
+// One row read, adjusted and written in one pass, on the sample scale. The hexcone's parts come
+// straight from the channels: lightness from the largest and smallest, saturation and hue from
+// one reciprocal; a colour keeps its hue unless `Turn`, and is then rebuilt from lightness,
+// saturation and its new hue. Runs of eight pixels far from the chosen hue are copied as read.
+template <bool Turn, typename Isa, typename T>
+void adjustRow(Isa isa, const HVPImage *input, const HVPImage *output, int64_t y, const HlsSettings &k)
 {
+    constexpr float top = lanes::top<T>();
+    const Push lightness(k.lightnessGain, top);
+    const Push saturation(k.saturationGain, 1.0f);
     const uint32_t n = input->width;
     const RgbRow<T> in(input, y);
     T *out[3] = {rowOf<T>(output, 0, y), rowOf<T>(output, 1, y), rowOf<T>(output, 2, y)};
     for (uint32_t x = 0; x < n; x += kLaneCount) {
-        const Lanes r = loadLevels(isa, in.channel[0], x, n);
-        const Lanes g = loadLevels(isa, in.channel[1], x, n);
-        const Lanes b = loadLevels(isa, in.channel[2], x, n);
-        HlsLanes c = rgbToHls(r, g, b);
-        const Lanes w = bell(c.h, k.centre, k.sigma) * minOf(c.s * (1.0f / kGreyZone), broadcast(1.0f));
-        c.l = push(c.l, w * k.lumGain);
-        c.s = push(c.s, w * k.satGain);
-        c.h += w * k.shift;
-        Lanes r2, g2, b2;
-        hlsToRgb(c, r2, g2, b2);
-        // Pixels far from the chosen hue keep their colour exactly as read.
-        const auto kept = w < kUntouched;
-        storeLevels(isa, out[0], x, n, kept ? r : r2);
-        storeLevels(isa, out[1], x, n, kept ? g : g2);
-        storeLevels(isa, out[2], x, n, kept ? b : b2);
+        const Lanes r = loadSamples(isa, in.channel[0], x, n);
+        const Lanes g = loadSamples(isa, in.channel[1], x, n);
+        const Lanes b = loadSamples(isa, in.channel[2], x, n);
+        const Lanes hi = maxOf(maxOf(r, g), b);
+        const Lanes lo = minOf(minOf(r, g), b);
+        const Lanes chroma = hi - lo;
+        const Lanes sum = hi + lo;
+        // 2 min(l, top - l): 0 only at black and white, which have no chroma either.
+        const Lanes span = top - absOf(sum - top);
+        const Lanes q = 1.0f / (chroma * span + kNoChroma);
+        const Lanes s = chroma * chroma * q;
+        const Lanes perChroma = span * q;
+        // Hue in sixths, -1..5.
+        const Lanes hue = hi == r ? (g - b) * perChroma : hi == g ? 2.0f + (b - r) * perChroma : 4.0f + (r - g) * perChroma;
+        // A triweight bell over hue: (1 - u^2)^3, u the distance round the circle from the
+        // centre over three sigma. Only u's square counts, so 6 - apart needs no sign when a
+        // hue below 0 lies more than a turn from the centre.
+        const Lanes apart = absOf(hue - k.centre);
+        const Lanes u = minOf(apart, 6.0f - apart) * k.reach;
+        const Lanes t = maxOf(1.0f - u * u, Lanes{});
+        const Lanes w = t * t * t * minOf(s * (1.0f / kGreyZone), broadcast(1.0f));
+        if (noneOf(isa, w >= kUntouched)) {
+            // A whole vector's samples in one move; only a row's last few go one by one.
+            const size_t bytes = (x + kLaneCount <= n ? kLaneCount : n - x) * sizeof(T);
+            for (int c = 0; c < 3; ++c) {
+                if (bytes == kLaneCount * sizeof(T))
+                    std::memcpy(out[c] + x, in.channel[c] + x, kLaneCount * sizeof(T));
+                else
+                    std::memcpy(out[c] + x, in.channel[c] + x, bytes);
+            }
+            continue;
+        }
+        const Lanes l2 = lightness(0.5f * sum, w);
+        const Lanes chroma2 = saturation(s, w) * (top - absOf(2.0f * l2 - top));
+        const Lanes lo2 = l2 - 0.5f * chroma2;
+        Lanes rgb[3] = {r, g, b};
+        if (Turn) {
+            Lanes pure[3];
+            pureHue((hue + w * k.shift) * (1.0f / 6.0f), pure[0], pure[1], pure[2]);
+            for (int c = 0; c < 3; ++c)
+                rgb[c] = lo2 + chroma2 * pure[c];
+        } else {
+            // The same hue: each channel keeps its place between the smallest and the largest.
+            const Lanes scale = chroma2 * perChroma;
+            for (int c = 0; c < 3; ++c)
+                rgb[c] = lo2 + (rgb[c] - lo) * scale;
+        }
+        for (int c = 0; c < 3; ++c)
+            storeSamples(isa, out[c], x, n, rgb[c]);
     }
 }
 
@@ -87,17 +126,21 @@ extern "C" int32_t hvHLSColorSpaceAdjust(HVEngineProgress *progress, const HVPIm
         if (const int32_t code = checkInput(input, "hvHLSColorSpaceAdjust input"); code != Ok)
             return code;
         const float turns = std::isfinite(hueCenter) ? hueCenter / 360.0f : 0.0f;
-        const float centre = turns - std::floor(turns);
-        const float sigma = clampParam(hueSigma, 1.0f, 180.0f, 20.0f) / 360.0f;
-        const HlsSettings settings{centre, sigma, clampParam(luminanceGain, -1.0f, 1.0f, 0.0f),
+        const float sigma = clampParam(hueSigma, 1.0f, 180.0f, 20.0f) / 60.0f;
+        const HlsSettings settings{6.0f * (turns - std::floor(turns)), 1.0f / (3.0f * sigma),
+                                   clampParam(luminanceGain, -1.0f, 1.0f, 0.0f),
                                    clampParam(saturationGain, -1.0f, 1.0f, 0.0f),
-                                   clampParam(hueShift, -180.0f, 180.0f, 0.0f) / 360.0f};
+                                   clampParam(hueShift, -180.0f, 180.0f, 0.0f) / 60.0f};
         EffectOutput out(output, {input});
         if (const int32_t code = out.prepare(input, layoutLike(HVP_LAYOUT_RGB8, input)); code != Ok)
             return code;
         Progress p(progress);
+        const bool turning = settings.shift != 0.0f;
         const bool done = forEachKernelRow(p, input, [&](auto isa, auto tag, int64_t y) {
-            adjustRow<decltype(isa), decltype(tag)>(isa, input, out.get(), y, settings);
+            if (turning)
+                adjustRow<true, decltype(isa), decltype(tag)>(isa, input, out.get(), y, settings);
+            else
+                adjustRow<false, decltype(isa), decltype(tag)>(isa, input, out.get(), y, settings);
         });
         return out.finish(done);
     });

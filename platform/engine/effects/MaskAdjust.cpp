@@ -8,12 +8,15 @@
 // Out-of-range values are clamped. The result is a mask in the precision of the input mask.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "CoarseField.h"
 #include "EffectOutput.h"
 #include "EngineStatus.h"
 #include "Geometry.h"
+#include "LaneRows.h"
 #include "Parameters.h"
 #include "RowLoop.h"
 #include "SampleTable.h"
@@ -31,30 +34,41 @@ constexpr double kFeatherReach = 0.05;
 // The softness of the mask vignette's fall, as in VignetteShape.
 constexpr float kVignetteFeather = 0.5f;
 
+// Contrast around mid-grey, brightness and the clip levels as one line: v * slope + intercept.
 struct Levels {
-    float contrast;
-    float offset;
-    float low;
-    float scale;
+    float slope;
+    float intercept;
 
-    float operator()(float v) const { return minOf(maxOf(((v - 0.5f) * contrast + 0.5f + offset - low) * scale, 0.0f), 1.0f); }
-
-    void apply(float *row, uint32_t n) const
+    Levels(float contrast, float offset, float low, float scale)
+        : slope(contrast * scale), intercept((0.5f - 0.5f * contrast + offset - low) * scale)
     {
-        for (uint32_t x = 0; x < n; ++x)
-            row[x] = (*this)(row[x]);
     }
+
+    float operator()(float v) const { return minOf(maxOf(v * slope + intercept, 0.0f), 1.0f); }
 };
 
-// Fades the row by the vignette: strength > 0 towards black, < 0 towards white.
-void fade(float *row, const float *clear, uint32_t n, float strength)
+// The vignette's fade: towards black for a positive strength, towards white for a negative one,
+// by |strength| where the clear middle ends.
+struct Fade {
+    float target;
+    float strength;
+};
+
+// One output row in one pass: the mask's values through the fade (where `clear` is given) and
+// the levels, stored at the mask's precision (the store clamps to 0..1). `clear` has room for a
+// whole vector past the row's end.
+template <typename Isa, typename T, typename Source>
+void adjustRow(Isa isa, const Source &source, const float *clear, const Fade &fade, const Levels &levels, T *out,
+               uint32_t n)
 {
-    if (strength >= 0.0f) {
-        for (uint32_t x = 0; x < n; ++x)
-            row[x] *= 1.0f - strength * (1.0f - clear[x]);
-    } else {
-        for (uint32_t x = 0; x < n; ++x)
-            row[x] += (1.0f - row[x]) * (-strength * (1.0f - clear[x]));
+    for (uint32_t x = 0; x < n; x += kLaneCount) {
+        Lanes v = source(x);
+        if (clear) {
+            Lanes c;
+            std::memcpy(&c, clear + x, sizeof c);
+            v += (fade.target - v) * (fade.strength * (1.0f - c));
+        }
+        storeLevels(isa, out, x, n, v * levels.slope + levels.intercept);
     }
 }
 
@@ -77,8 +91,8 @@ extern "C" int32_t hvMaskAdjust(HVEngineProgress *progress, const HVPImage *mask
             low = 0;
             high = 255;
         }
-        const Levels levels{clampParam(contrast, -10.0f, 10.0f, 1.0f), float(std::clamp(brightness, -255, 255)) / 255.0f,
-                            float(low) / 255.0f, 255.0f / float(high - low)};
+        const Levels levels(clampParam(contrast, -10.0f, 10.0f, 1.0f), float(std::clamp(brightness, -255, 255)) / 255.0f,
+                            float(low) / 255.0f, 255.0f / float(high - low));
 
         EffectOutput out(output, {mask});
         if (const int32_t code = out.prepare(mask, layoutLike(HVP_LAYOUT_MASK8, mask)); code != Ok)
@@ -105,22 +119,39 @@ extern "C" int32_t hvMaskAdjust(HVEngineProgress *progress, const HVPImage *mask
             if (!gathered || !blurred.blur(p, 0.4, 0.6))
                 return out.finish(false);
         }
-        const bool done = forEachRow(
-            p, width, mask->height, 3,
-            [&](int64_t y, RowScratch &s) {
-                float *row = s.row(0);
-                if (feathered)
-                    blurred.row(y, row);
-                else
-                    loadMaskRow(mask, y, row, s.row(1));
-                if (strength != 0.0f) {
-                    vignette.row(y, width, s.row(2));
-                    fade(row, s.row(2), width, strength);
-                }
-                levels.apply(row, width);
-                storeRow(out.get(), 0, y, row);
-            },
-            feathered ? 0.6 : 0.0, 1.0);
+        const Fade fade{strength >= 0.0f ? 0.0f : 1.0f, std::fabs(strength)};
+        const bool done = withSamples(mask, [&](auto tag) {
+            using T = decltype(tag);
+            return forEachRow(
+                p, width, mask->height, 2,
+                [&](int64_t y, RowScratch &s) {
+                    const float *clear = nullptr;
+                    if (strength != 0.0f) {
+                        vignette.row(y, width, s.row(1));
+                        clear = s.row(1);
+                    }
+                    T *row = rowOf<T>(out.get(), 0, y);
+                    if (feathered) {
+                        float *values = s.row(0);
+                        blurred.row(y, values);
+                        withBestIsa([&](auto isa) {
+                            const auto source = [values](uint32_t x) {
+                                Lanes v;
+                                std::memcpy(&v, values + x, sizeof v);
+                                return v;
+                            };
+                            adjustRow(isa, source, clear, fade, levels, row, width);
+                        });
+                    } else {
+                        const MaskRow weights(mask, y);
+                        withBestIsa([&](auto isa) {
+                            const auto source = [&](uint32_t x) { return weights.at(isa, x, width); };
+                            adjustRow(isa, source, clear, fade, levels, row, width);
+                        });
+                    }
+                },
+                feathered ? 0.6 : 0.0, 1.0);
+        });
         return out.finish(done);
     });
 }

@@ -16,7 +16,7 @@ using namespace hvengine;
 namespace {
 
 // Towards black by amount * mask, or for a negative amount towards white: v + (target - v) * w
-// with w = |amount| * mask, in one pass over the row's samples.
+// with w = |amount| * mask, in one pass over the row's samples, on the sample scale.
 template <typename Isa, typename T>
 void shadeRow(Isa isa, const HVPImage *input, const HVPImage *mask, const HVPImage *output, int64_t y,
               float amount)
@@ -24,7 +24,7 @@ void shadeRow(Isa isa, const HVPImage *input, const HVPImage *mask, const HVPIma
     const uint32_t n = input->width;
     const int planes = planeCount(input->type);
     const MaskRow weights(mask, y);
-    const float target = amount >= 0.0f ? 0.0f : 1.0f;
+    const float target = amount >= 0.0f ? 0.0f : lanes::top<T>();
     const float strength = amount >= 0.0f ? amount : -amount;
     const T *in[3] = {};
     T *out[3] = {};
@@ -35,8 +35,8 @@ void shadeRow(Isa isa, const HVPImage *input, const HVPImage *mask, const HVPIma
     for (uint32_t x = 0; x < n; x += kLaneCount) {
         const Lanes w = strength * weights.at(isa, x, n);
         for (int p = 0; p < planes; ++p) {
-            const Lanes v = loadLevels(isa, in[p], x, n);
-            storeLevels(isa, out[p], x, n, v + (target - v) * w);
+            const Lanes v = loadSamples(isa, in[p], x, n);
+            storeSamples(isa, out[p], x, n, v + (target - v) * w);
         }
     }
 }

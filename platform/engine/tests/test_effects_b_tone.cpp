@@ -73,6 +73,7 @@ private slots:
     void colorFilteringRejectsBadArguments();
     void hlsAdjustSelectsByHue_data();
     void hlsAdjustSelectsByHue();
+    void hlsAdjustKeepsFarHuesExactly();
     void adaptiveExposureNeutralSettings();
     void adaptiveExposureEvensOutRegions();
     void adaptiveExposureGlobalToneAndColour();
@@ -371,6 +372,10 @@ void TestTone::hlsAdjustSelectsByHue_data()
                                           << 0.01;
     QTest::newRow("desaturate reds") << QVector<float>{0, 20, 0, -1, 0} << red
                                      << QVector<double>{0.45, 0.45, 0.45} << 0.02;
+    // A red of hue 343 degrees (its green below its blue) lies 7 degrees from a centre of 350:
+    // weight 0.46.
+    QTest::newRow("hues below 0 wrap") << QVector<float>{350, 5, -1, 0, 0} << QVector<double>{0.8, 0.1, 0.3}
+                                       << QVector<double>{0.430, 0.054, 0.161} << 0.01;
     QTest::newRow("turn red to green") << QVector<float>{0, 20, 0, 0, 120} << red
                                        << QVector<double>{0.1, 0.8, 0.1} << 0.01;
     // 120 degrees from the centre, the widest bell (sigma 180) still weighs 0.86.
@@ -393,6 +398,29 @@ void TestTone::hlsAdjustSelectsByHue()
     for (int p = 0; p < 3; ++p)
         QVERIFY2(std::abs(out.level(2, 1, p) - expected[p]) < tolerance,
                  qPrintable(QString("channel %1: %2").arg(p).arg(out.level(2, 1, p))));
+}
+
+void TestTone::hlsAdjustKeepsFarHuesExactly()
+{
+    // Blues far from a red centre, in whole vectors of blue, in vectors shared with reds, and in
+    // a row's last few pixels: every blue sample stays as it was, every red turns black.
+    TestImage in(HVP_LAYOUT_RGB16, 21, 2);
+    const auto isRed = [](int x) { return x >= 8 && x < 16 && x % 2 == 0; };
+    in.fillLevels([&](int x, int y, int p) {
+        if (isRed(x))
+            return p == 0 ? 0.8f : 0.1f;
+        return p == 2 ? 0.6f + 0.013f * float(x + y) : 0.05f + 0.011f * float(x + p);
+    });
+    TestImage out = TestImage::empty();
+    QCOMPARE(hvHLSColorSpaceAdjust(nullptr, in.get(), out.get(), 0, 10, -1, 0, 0), 1);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 21; ++x)
+            for (int p = 0; p < 3; ++p) {
+                if (isRed(x))
+                    QVERIFY2(out.level(x, y, p) < 0.002f, qPrintable(QString("red at %1").arg(x)));
+                else
+                    QVERIFY2(out.level(x, y, p) == in.level(x, y, p), qPrintable(QString("blue at %1").arg(x)));
+            }
 }
 
 namespace {
