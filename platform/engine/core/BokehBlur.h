@@ -15,8 +15,8 @@ class Progress;
 
 // A blur through a lens opening of any shape. The opening, at the blur's size, is quantised to a few
 // weight levels; along each of its rows only the places where the weight changes cost anything:
-// one read of that row's running sums each. Large blurs run on a proportionally reduced image, so
-// the cost never grows with the blur's size.
+// one read of that row's running sums each. Large blurs run on a reduced image, reduced just enough
+// that the cost never grows with the blur's size.
 class BokehBlur
 {
 public:
