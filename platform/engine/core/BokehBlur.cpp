@@ -121,7 +121,7 @@ bool forRows(Progress &progress, const std::vector<char> &rows, const std::funct
 }
 } // namespace
 
-bool BokehBlur::run(Progress &progress, int64_t width, int64_t height, const RowSource &source,
+bool BokehBlur::run(Progress &progress, Scratch &scratch, int64_t width, int64_t height, const RowSource &source,
                     const RowSink &sink, double from, double to, const std::vector<char> *wanted) const
 {
     const std::vector<char> all(wanted ? 0 : size_t(height), 1);
@@ -134,7 +134,10 @@ bool BokehBlur::run(Progress &progress, int64_t width, int64_t height, const Row
     const ResampleAxis across(width, sw), down(height, sh), upAcross(sw, width), upDown(sh, height);
     const std::vector<char> blurredRows = sourcesOf(upDown, rows, sh);
     const std::vector<char> smallRows = widened(blurredRows, m_workRadius);
-    FloatPlane small(sw, sh), blurred(sw, sh);
+    // Rows not flagged keep what an earlier run left: nothing reads them.
+    FloatPlane &small = scratch.small, &blurred = scratch.blurred;
+    small.resize(sw, sh);
+    blurred.resize(sw, sh);
     const double step = (to - from) / 3.0;
     // Each reduced row is the weighted sum of the narrowed source rows it covers; neighbouring
     // reduced rows share at most their boundary row, which is narrowed once for both.

@@ -6,6 +6,7 @@
 
 #include "ImageRecord.h"
 #include "Progress.h"
+#include "RowKernels.h"
 #include "Samples.h"
 
 namespace hvengine {
@@ -194,24 +195,36 @@ private:
         return parallelFor(
             progress, m_rows,
             [&](int64_t t0, int64_t t1) {
+                thread_local std::vector<int32_t> at;
+                thread_local std::vector<float> fraction, values;
                 for (int64_t t = t0; t < t1; ++t) {
                     const double d = m_near + double(t);
                     const int64_t first = std::max<int64_t>(
                         0, m_closed ? int64_t(std::ceil(m_cv - d)) : int64_t(std::floor(m_cv - d)) + 1);
                     const int64_t last = std::min<int64_t>(
                         m_v - 1, m_closed ? int64_t(std::floor(m_cv + d)) : int64_t(std::ceil(m_cv + d)) - 1);
-                    const float *rays = &m_box[size_t(t * m_rays)];
-                    T *line = out.data + rowAt(d) * out.pitch;
-                    // The ray position of column v, in rays.
+                    const int64_t n = last - first + 1;
+                    if (n <= 0)
+                        continue;
+                    at.resize(size_t(n));
+                    fraction.resize(size_t(n));
+                    values.resize(size_t(n));
+                    // The ray position of each column, in rays; then the reads between two rays.
                     const double perColumn = 1.0 / (d * m_step);
                     const float start = float((double(first) - m_cv) * perColumn - m_lowest / m_step);
-                    const float step = float(perColumn);
-                    for (int64_t v = first; v <= last; ++v) {
-                        const float r = start + float(v - first) * step;
-                        const int64_t k = std::clamp<int64_t>(int64_t(r), 0, m_rays - 2);
-                        const float f = std::min(std::max(r - float(k), 0.0f), 1.0f);
-                        line[v] = toSample<T>((rays[k] + f * (rays[k + 1] - rays[k])) * top);
+                    const float step = float(perColumn), highest = float(m_rays - 2);
+                    for (int64_t i = 0; i < n; ++i) {
+                        const float r = std::min(std::max(start + float(i) * step, 0.0f), highest + 1.0f);
+                        const float k = std::min(float(int32_t(r)), highest);
+                        at[size_t(i)] = int32_t(k);
+                        fraction[size_t(i)] = r - k;
                     }
+                    const float *rays = &m_box[size_t(t * m_rays)];
+                    for (int64_t i = 0; i < n; ++i) {
+                        const float *ray = rays + at[size_t(i)];
+                        values[size_t(i)] = ray[0] + fraction[size_t(i)] * (ray[1] - ray[0]);
+                    }
+                    toSamples(values.data(), out.data + rowAt(d) * out.pitch + first, n, top, top);
                 }
             },
             from, to);
