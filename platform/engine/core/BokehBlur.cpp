@@ -14,18 +14,20 @@ namespace hvengine {
 
 namespace {
 // A run costs about one tap per weight change of each of its 2 r + 1 kernel rows, for every pixel
-// of the image it works on. Up to this many kernel rows it works at full size; a larger opening
-// works on an image reduced by k with radius r / k, k chosen so that (2 r / k + 1) / k^2 stays at
-// this many rows: the cost stays that of the largest full-size opening at every size, while the
-// larger openings keep more of their shape than a fixed reduced radius would leave them.
+// of the image it works on. A larger opening works on an image reduced by k with radius r / k, k
+// chosen so that (2 r / k + 1) / k^2 stays at kKernelRows: the cost stays flat at every size, while
+// the larger openings keep more of their shape than a fixed reduced radius would leave them.
+// Reducing and enlarging cost about as much as kFullSizeRows - kKernelRows kernel rows, so up to
+// kFullSizeRows the work is done at full size.
 constexpr double kKernelRows = 4.0;
+constexpr double kFullSizeRows = 9.0;
 // Weight levels of the opening: a level adds one run per row where the weight reaches it.
 constexpr int kLevels = 4;
 
 double reductionFor(double radius)
 {
     const auto rows = [radius](double k) { return (2.0 * radius / k + 1.0) / (k * k); };
-    if (rows(1.0) <= kKernelRows)
+    if (rows(1.0) <= kFullSizeRows)
         return 1.0;
     // rows(k) falls as k grows.
     double low = 1.0, high = std::max(1.0, radius);
