@@ -16,6 +16,8 @@ namespace {
 constexpr int64_t kRayBlock = 512;
 // Side of the square blocks in which planes are transposed.
 constexpr int64_t kBlock = 64;
+// Most floats a sector's grid and boxes may hold, per pixel of the picture.
+constexpr double kGridBudget = 2.5;
 
 // One plane of samples, row after row `pitch` apart.
 template <typename T>
@@ -61,13 +63,22 @@ public:
         // The grid starts where the nearest row's box starts and ends where the farthest one's ends.
         const double reachIn = std::floor(near - near * m_shrink) + 2.0;
         m_first = std::max(sign * (nearest - m_cu), near - reachIn);
-        m_gridRows = int64_t(std::ceil(far * m_grow - m_first)) + 2;
         m_lowest = low;
-        m_step = 1.0 / far;
-        m_rays = int64_t(std::ceil((high - low) / m_step)) + 2;
+        // Rays a pixel apart at the far end and a grid row per picture row, unless a centre far
+        // from the picture (or beside it) would make the grid much larger than the picture: then
+        // both spread out until it fits.
+        const double budget = kGridBudget * double(m_u) * double(m_v);
+        for (double spread = 1.0;; spread *= 1.25) {
+            m_rowStep = int64_t(std::ceil(spread - 1e-9));
+            m_step = spread / far;
+            m_gridRows = int64_t(std::ceil((far * m_grow - m_first) / double(m_rowStep))) + 2;
+            m_rays = int64_t(std::ceil((high - low) / m_step)) + 2;
+            if (double(m_gridRows + 1 + m_rows) * double(m_rays) <= budget)
+                break;
+        }
         m_weights.assign(size_t(m_gridRows + 1), 0.0);
         for (int64_t i = 0; i < m_gridRows; ++i)
-            m_weights[size_t(i) + 1] = m_weights[size_t(i)] + 1.0 / distance(i);
+            m_weights[size_t(i) + 1] = m_weights[size_t(i)] + double(m_rowStep) / distance(i);
     }
 
     bool empty() const { return m_rows == 0; }
@@ -92,7 +103,7 @@ public:
 
 private:
     // The distance of grid row i from the centre, and the picture row at distance d.
-    double distance(int64_t i) const { return m_first + double(i); }
+    double distance(int64_t i) const { return m_first + double(i * m_rowStep); }
     int64_t rowAt(double d) const { return int64_t(std::lround(m_cu + m_sign * d)); }
 
     template <typename T>
@@ -109,7 +120,7 @@ private:
                 for (int64_t i = i0; i < i1; ++i) {
                     const double d = distance(i);
                     const T *line = in.data + std::clamp<int64_t>(rowAt(d), 0, m_u - 1) * in.pitch;
-                    const float weight = float(1.0 / (d * sampleMax<T>()));
+                    const float weight = float(double(m_rowStep) / (d * sampleMax<T>()));
                     const float start = float(m_cv + m_lowest * d), step = float(m_step * d);
                     // Where each ray crosses the row (edges extended), then the reads.
                     for (int64_t k = 0; k < m_rays; ++k) {
@@ -167,7 +178,8 @@ private:
             [&](int64_t t0, int64_t t1) {
                 for (int64_t t = t0; t < t1; ++t) {
                     const double d = m_near + double(t);
-                    const Between lo = between(d * m_shrink - m_first), hi = between(d * m_grow - m_first);
+                    const Between lo = between((d * m_shrink - m_first) / double(m_rowStep));
+                    const Between hi = between((d * m_grow - m_first) / double(m_rowStep));
                     auto weightAt = [&](const Between &b) {
                         const double w0 = m_weights[size_t(b.row)], w1 = m_weights[size_t(b.row) + 1];
                         return w0 + b.fraction * (w1 - w0);
@@ -238,6 +250,7 @@ private:
     double m_near = 0.0;   // distance of the picture's nearest row in the sector
     int64_t m_rows = 0;    // the picture's rows in the sector
     double m_first = 0.0;  // distance of grid row 0
+    int64_t m_rowStep = 1; // picture rows between grid rows
     int64_t m_gridRows = 0;
     double m_lowest = 0.0; // slope of ray 0
     double m_step = 1.0;   // slope between neighbouring rays

@@ -234,6 +234,8 @@ private slots:
         QTest::newRow("centre near a corner") << 120 << 80 << -55 << 37;
         QTest::newRow("centre beyond the right edge") << 120 << 80 << 90 << -10;
         QTest::newRow("centre above the picture") << 80 << 120 << 5 << -100;
+        QTest::newRow("centre at the left edge") << 120 << 80 << -60 << 0;
+        QTest::newRow("centre far away") << 120 << 80 << 100000 << -50000;
     }
     void zoomLeavesAPlainPictureAsItIs()
     {
