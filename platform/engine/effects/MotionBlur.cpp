@@ -246,6 +246,10 @@ private:
                 const int64_t first = (wedge * n + kWedges - 1) / kWedges, last = ((wedge + 1) * n + kWedges - 1) / kWedges;
                 // Along the wedge's piece of the circle by repeated small turns, in double.
                 const double step = 2.0 * double(kPi) / double(n), c = std::cos(step), s = std::sin(step);
+                // Samples no pixel of the picture turns through stay zero.
+                const double reach = 0.5 * double(m_turn) + 2.0 * step;
+                if (!nearPicture(double(r), step * double(first) - reach, step * double(last) + reach))
+                    continue;
                 double ux = std::cos(step * double(first)), uy = std::sin(step * double(first));
                 float *samples = ring(r);
                 for (int64_t i = first; i < last; ++i) {
@@ -263,6 +267,28 @@ private:
                     ux = nx;
                 }
             }
+    }
+
+    // Whether the arc of radius r from angle a0 to a1 comes within two pixels of the picture, from
+    // the arc's bounding box.
+    bool nearPicture(double r, double a0, double a1) const
+    {
+        if (a1 - a0 >= double(kPi))
+            return true;
+        double x0 = std::min(std::cos(a0), std::cos(a1)), x1 = std::max(std::cos(a0), std::cos(a1));
+        double y0 = std::min(std::sin(a0), std::sin(a1)), y1 = std::max(std::sin(a0), std::sin(a1));
+        // The axis directions the arc passes through extend its box.
+        for (int quarter = int(std::ceil(a0 / (0.5 * double(kPi)))); quarter * 0.5 * double(kPi) <= a1; ++quarter) {
+            switch (((quarter % 4) + 4) % 4) {
+            case 0: x1 = 1.0; break;
+            case 1: y1 = 1.0; break;
+            case 2: x0 = -1.0; break;
+            default: y0 = -1.0; break;
+            }
+        }
+        const double margin = 2.0;
+        return m_cx + r * x1 >= -margin && m_cx + r * x0 <= double(m_in->width - 1) + margin &&
+               m_cy + r * y1 >= -margin && m_cy + r * y0 <= double(m_in->height - 1) + margin;
     }
 
     // The turn is a box of the same angle on every ring, wrapped around by copying the ring's far

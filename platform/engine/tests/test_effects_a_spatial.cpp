@@ -221,31 +221,39 @@ private slots:
         QVERIFY2(farthest > 1.15 * r && farthest < 1.23 * r + 2.0, qPrintable(QString::number(farthest / r)));
     }
 
-    void zoomLeavesAPlainPictureAsItIs_data()
+    void zoomAndSpinLeaveAPlainPictureAsItIs_data()
     {
+        QTest::addColumn<int>("type");
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("height");
         QTest::addColumn<int>("centerX");
         QTest::addColumn<int>("centerY");
-        // Every pixel is smeared along some ray, the diagonals and the centre's own pixel too,
-        // wherever the centre lies.
-        QTest::newRow("centre on a pixel") << 121 << 81 << 0 << 0;
-        QTest::newRow("centre between pixels") << 120 << 80 << 0 << 0;
-        QTest::newRow("centre near a corner") << 120 << 80 << -55 << 37;
-        QTest::newRow("centre beyond the right edge") << 120 << 80 << 90 << -10;
-        QTest::newRow("centre above the picture") << 80 << 120 << 5 << -100;
-        QTest::newRow("centre at the left edge") << 120 << 80 << -60 << 0;
-        QTest::newRow("centre far away") << 120 << 80 << 100000 << -50000;
+        // Every pixel is smeared along some ray or circle, the diagonals and the centre's own pixel
+        // too, wherever the centre lies.
+        QTest::newRow("zoom, centre on a pixel") << 1 << 121 << 81 << 0 << 0;
+        QTest::newRow("zoom, centre between pixels") << 1 << 120 << 80 << 0 << 0;
+        QTest::newRow("zoom, centre near a corner") << 1 << 120 << 80 << -55 << 37;
+        QTest::newRow("zoom, centre beyond the right edge") << 1 << 120 << 80 << 90 << -10;
+        QTest::newRow("zoom, centre above the picture") << 1 << 80 << 120 << 5 << -100;
+        QTest::newRow("zoom, centre at the left edge") << 1 << 120 << 80 << -60 << 0;
+        QTest::newRow("zoom, centre far away") << 1 << 120 << 80 << 100000 << -50000;
+        QTest::newRow("spin, centre on a pixel") << 2 << 121 << 81 << 0 << 0;
+        QTest::newRow("spin, centre between pixels") << 2 << 120 << 80 << 0 << 0;
+        QTest::newRow("spin, centre near a corner") << 2 << 120 << 80 << -55 << 37;
+        QTest::newRow("spin, centre beyond the right edge") << 2 << 120 << 80 << 90 << -10;
+        QTest::newRow("spin, centre above the picture") << 2 << 80 << 120 << 5 << -100;
+        QTest::newRow("spin, centre at the left edge") << 2 << 120 << 80 << -60 << 0;
     }
-    void zoomLeavesAPlainPictureAsItIs()
+    void zoomAndSpinLeaveAPlainPictureAsItIs()
     {
+        QFETCH(int, type);
         QFETCH(int, width);
         QFETCH(int, height);
         QFETCH(int, centerX);
         QFETCH(int, centerY);
         TestImage in(HVP_LAYOUT_RGB8, width, height), out = TestImage::empty();
         in.fillLevels([](int, int, int p) { return 0.25f + 0.25f * p; });
-        QCOMPARE(hvMotionBlur(nullptr, in.get(), out.get(), 1, 100, centerX, centerY, 0), int32_t(Ok));
+        QCOMPARE(hvMotionBlur(nullptr, in.get(), out.get(), type, 100, centerX, centerY, 0), int32_t(Ok));
         QCOMPARE(out.maxDifference(in), 0.0);
     }
 
