@@ -93,8 +93,10 @@ void BM_LensBlurDOF(benchmark::State &state)
 
 void BM_MotionBlur(benchmark::State &state)
 {
+    // motion type (0 line, 1 zoom, 2 spin), level
     const int type = int(state.range(0));
-    run(state, [&](HVPImage *out) { return hvMotionBlur(nullptr, &photo().image, out, type, 20, 0, 0, 45); });
+    const int level = int(state.range(1));
+    run(state, [&](HVPImage *out) { return hvMotionBlur(nullptr, &photo().image, out, type, level, 0, 0, 45); });
 }
 
 void BM_FishEye(benchmark::State &state)
@@ -145,9 +147,9 @@ void BM_DepthMapToBlurMap(benchmark::State &state)
     BENCHMARK(b)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)    \
         ->MeasureProcessCPUTime()->UseRealTime()
 HV_BENCH(BM_PlainCopy);
-HV_BENCH(BM_LensBlur)->Arg(2)->Arg(3)->Arg(10)->Arg(25)->Arg(100);
+HV_BENCH(BM_LensBlur)->Arg(2)->Arg(3)->Arg(5)->Arg(10)->Arg(25)->Arg(100);
 HV_BENCH(BM_LensBlurDOF);
-HV_BENCH(BM_MotionBlur)->Arg(0)->Arg(1)->Arg(2);
+HV_BENCH(BM_MotionBlur)->Args({0, 20})->Args({1, 20})->Args({1, 100})->Args({2, 20})->Args({2, 100});
 HV_BENCH(BM_FishEye);
 HV_BENCH(BM_GeomDistortion);
 HV_BENCH(BM_SplitPrism);

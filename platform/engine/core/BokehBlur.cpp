@@ -13,16 +13,36 @@
 namespace hvengine {
 
 namespace {
-// Above this radius the blur runs on a reduced image: the cost stays that of this radius.
-constexpr float kMaxWorkRadius = 10.0f;
+// A run costs about one tap per weight change of each of its 2 r + 1 kernel rows, for every pixel
+// of the image it works on. A larger opening works on an image reduced by k with radius r / k, k
+// chosen so that (2 r / k + 1) / k^2 stays at kKernelRows: the cost stays flat at every size, while
+// the larger openings keep more of their shape than a fixed reduced radius would leave them.
+// Reducing and enlarging cost about as much as kFullSizeRows - kKernelRows kernel rows, so up to
+// kFullSizeRows the work is done at full size.
+constexpr double kKernelRows = 4.0;
+constexpr double kFullSizeRows = 9.0;
 // Weight levels of the opening: a level adds one run per row where the weight reaches it.
 constexpr int kLevels = 4;
+
+double reductionFor(double radius)
+{
+    const auto rows = [radius](double k) { return (2.0 * radius / k + 1.0) / (k * k); };
+    if (rows(1.0) <= kFullSizeRows)
+        return 1.0;
+    // rows(k) falls as k grows.
+    double low = 1.0, high = std::max(1.0, radius);
+    for (int i = 0; i < 50; ++i) {
+        const double k = 0.5 * (low + high);
+        (rows(k) > kKernelRows ? low : high) = k;
+    }
+    return high;
+}
 } // namespace
 
 BokehBlur::BokehBlur(const FloatPlane &shape, float radius)
 {
     radius = std::max(0.0f, radius);
-    m_reduction = std::max(1.0, double(radius) / kMaxWorkRadius);
+    m_reduction = reductionFor(radius);
     m_workRadius = int(std::lround(radius / m_reduction));
     const int r = m_workRadius;
     const int side = 2 * r + 1;
@@ -103,7 +123,7 @@ bool forRows(Progress &progress, const std::vector<char> &rows, const std::funct
 }
 } // namespace
 
-bool BokehBlur::run(Progress &progress, int64_t width, int64_t height, const RowSource &source,
+bool BokehBlur::run(Progress &progress, Scratch &scratch, int64_t width, int64_t height, const RowSource &source,
                     const RowSink &sink, double from, double to, const std::vector<char> *wanted) const
 {
     const std::vector<char> all(wanted ? 0 : size_t(height), 1);
@@ -116,23 +136,40 @@ bool BokehBlur::run(Progress &progress, int64_t width, int64_t height, const Row
     const ResampleAxis across(width, sw), down(height, sh), upAcross(sw, width), upDown(sh, height);
     const std::vector<char> blurredRows = sourcesOf(upDown, rows, sh);
     const std::vector<char> smallRows = widened(blurredRows, m_workRadius);
-    const std::vector<char> narrowRows = sourcesOf(down, smallRows, height);
-    FloatPlane narrow(sw, height), small(sw, sh), blurred(sw, sh);
+    // Rows not flagged keep what an earlier run left: nothing reads them.
+    FloatPlane &small = scratch.small, &blurred = scratch.blurred;
+    small.resize(sw, sh);
+    blurred.resize(sw, sh);
     const double step = (to - from) / 3.0;
-    const bool reduced =
-        forRows(
-            progress, narrowRows,
-            [&](int64_t y) {
-                thread_local std::vector<float> row;
-                row.resize(size_t(width));
-                source(y, row.data());
-                across.row(row.data(), narrow.row(y));
-            },
-            from, from + step * 0.9) &&
-        forRows(
-            progress, smallRows,
-            [&](int64_t y) { down.column([&](int64_t sy) { return narrow.row(sy); }, y, small.row(y), sw); },
-            from + step * 0.9, from + step);
+    // Each reduced row is the weighted sum of the narrowed source rows it covers; neighbouring
+    // reduced rows share at most their boundary row, which is narrowed once for both.
+    const bool reduced = parallelFor(
+        progress, sh,
+        [&](int64_t j0, int64_t j1) {
+            thread_local std::vector<float> row, line;
+            row.resize(size_t(width));
+            line.resize(size_t(sw));
+            int64_t narrowed = -1;
+            for (int64_t j = j0; j < j1; ++j) {
+                if (!smallRows[size_t(j)])
+                    continue;
+                float *dst = small.row(j);
+                std::fill(dst, dst + sw, 0.0f);
+                const float *weights = down.weights(j);
+                for (int64_t t = 0; t < down.count(j); ++t) {
+                    const int64_t y = down.first(j) + t;
+                    if (y != narrowed) {
+                        source(y, row.data());
+                        across.row(row.data(), line.data());
+                        narrowed = y;
+                    }
+                    const float weight = weights[t];
+                    for (int64_t x = 0; x < sw; ++x)
+                        dst[x] += weight * line[size_t(x)];
+                }
+            }
+        },
+        from, from + step);
     const bool blurredOk =
         reduced && convolve(
                        progress, sw, sh,

@@ -15,8 +15,8 @@ class Progress;
 
 // A blur through a lens opening of any shape. The opening, at the blur's size, is quantised to a few
 // weight levels; along each of its rows only the places where the weight changes cost anything:
-// one read of that row's running sums each. Large blurs run on a proportionally reduced image, so
-// the cost never grows with the blur's size.
+// one read of that row's running sums each. Large blurs run on a reduced image, reduced just enough
+// that the cost never grows with the blur's size.
 class BokehBlur
 {
 public:
@@ -28,12 +28,19 @@ public:
     // Takes row y of the result.
     using RowSink = std::function<void(int64_t y, const float *row)>;
 
+    // The reduced copies of the picture a run works on; kept by the caller, so that the planes and
+    // levels of one effect call reuse the memory rather than each taking fresh pages.
+    struct Scratch {
+        FloatPlane small;
+        FloatPlane blurred;
+    };
+
     // Blurs a width x height picture read a row at a time and hands the result over a row at a
     // time, so no full-size copy of it is kept. Rows are read and written from several threads at
     // once. With `wanted` (one flag per row), only the rows flagged are made and only the rows they
     // need are read. Reports in [from, to]; false when stopped.
-    bool run(Progress &progress, int64_t width, int64_t height, const RowSource &source, const RowSink &sink,
-             double from, double to, const std::vector<char> *wanted = nullptr) const;
+    bool run(Progress &progress, Scratch &scratch, int64_t width, int64_t height, const RowSource &source,
+             const RowSink &sink, double from, double to, const std::vector<char> *wanted = nullptr) const;
 
     // The opening's radius on the (possibly reduced) image the runs work on, and the reduction.
     int workRadius() const { return m_workRadius; }

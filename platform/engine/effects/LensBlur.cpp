@@ -37,6 +37,7 @@ extern "C" int32_t hvLensBlur(HVEngineProgress *progress, const HVPImage *input,
         const float radius = bokehRadius(geometryOf(input), blur);
         const double share = 0.95 / planes;
         HVPImage *target = out.get();
+        BokehBlur::Scratch scratch;
         bool ok = true;
         for (int c = 0; c < planes && ok; ++c) {
             const double from = c * share;
@@ -44,7 +45,7 @@ extern "C" int32_t hvLensBlur(HVEngineProgress *progress, const HVPImage *input,
                 using T = decltype(tag);
                 return BokehBlur(shapes[size_t(c)], radius)
                     .run(
-                        reporter, input->width, input->height,
+                        reporter, scratch, input->width, input->height,
                         [&](int64_t y, float *row) { loadBoostedRow(input, c, y, boost, threshold, row); },
                         [&](int64_t y, const float *row) {
                             toSamples(row, rowOf<T>(target, c, y), input->width, sampleMax<T>(), sampleMax<T>());

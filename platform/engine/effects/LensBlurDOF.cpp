@@ -118,6 +118,7 @@ extern "C" int32_t hvLensBlurDOF(HVEngineProgress *progress, const HVPImage *inp
         // Per channel: the sharp picture, then each blur level, weighted by depth into one sum.
         HVPImage *target = out.get();
         FloatPlane sum(w, h);
+        BokehBlur::Scratch scratch;
         const double share = 0.97 / planes;
         for (int c = 0; c < planes && ok; ++c) {
             const double from = 0.03 + c * share;
@@ -146,7 +147,7 @@ extern "C" int32_t hvLensBlurDOF(HVEngineProgress *progress, const HVPImage *inp
                 const float *weight = weightOf[k].data();
                 ok = BokehBlur(shapes[size_t(c)], levels[k])
                          .run(
-                             reporter, w, h,
+                             reporter, scratch, w, h,
                              [&](int64_t y, float *row) { loadBoostedRow(input, c, y, boost, threshold, row); },
                              [&](int64_t y, const float *row) {
                                  depthRow(y, [&](const auto *d) {

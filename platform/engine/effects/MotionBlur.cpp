@@ -7,8 +7,8 @@
 #include "Blur.h"
 #include "EffectOutput.h"
 #include "EngineStatus.h"
-#include "FloatPlane.h"
 #include "Geometry.h"
+#include "MotionBlurZoom.h"
 #include "Parameters.h"
 #include "Progress.h"
 #include "RowKernels.h"
@@ -20,7 +20,6 @@ using namespace hvengine;
 
 namespace {
 enum MotionType { Linear = 0, Zoom = 1, Spin = 2 };
-constexpr int kMaxPasses = 10;
 // Columns (or rows) of the picture sheared and smeared together: their sources stay in cache.
 constexpr int64_t kStrip = 256;
 
@@ -247,6 +246,10 @@ private:
                 const int64_t first = (wedge * n + kWedges - 1) / kWedges, last = ((wedge + 1) * n + kWedges - 1) / kWedges;
                 // Along the wedge's piece of the circle by repeated small turns, in double.
                 const double step = 2.0 * double(kPi) / double(n), c = std::cos(step), s = std::sin(step);
+                // Samples no pixel of the picture turns through stay zero.
+                const double reach = 0.5 * double(m_turn) + 2.0 * step;
+                if (!nearPicture(double(r), step * double(first) - reach, step * double(last) + reach))
+                    continue;
                 double ux = std::cos(step * double(first)), uy = std::sin(step * double(first));
                 float *samples = ring(r);
                 for (int64_t i = first; i < last; ++i) {
@@ -264,6 +267,28 @@ private:
                     ux = nx;
                 }
             }
+    }
+
+    // Whether the arc of radius r from angle a0 to a1 comes within two pixels of the picture, from
+    // the arc's bounding box.
+    bool nearPicture(double r, double a0, double a1) const
+    {
+        if (a1 - a0 >= double(kPi))
+            return true;
+        double x0 = std::min(std::cos(a0), std::cos(a1)), x1 = std::max(std::cos(a0), std::cos(a1));
+        double y0 = std::min(std::sin(a0), std::sin(a1)), y1 = std::max(std::sin(a0), std::sin(a1));
+        // The axis directions the arc passes through extend its box.
+        for (int quarter = int(std::ceil(a0 / (0.5 * double(kPi)))); quarter * 0.5 * double(kPi) <= a1; ++quarter) {
+            switch (((quarter % 4) + 4) % 4) {
+            case 0: x1 = 1.0; break;
+            case 1: y1 = 1.0; break;
+            case 2: x0 = -1.0; break;
+            default: y0 = -1.0; break;
+            }
+        }
+        const double margin = 2.0;
+        return m_cx + r * x1 >= -margin && m_cx + r * x0 <= double(m_in->width - 1) + margin &&
+               m_cy + r * y1 >= -margin && m_cy + r * y0 <= double(m_in->height - 1) + margin;
     }
 
     // The turn is a box of the same angle on every ring, wrapped around by copying the ring's far
@@ -336,95 +361,20 @@ private:
     std::vector<float> m_rings;
 };
 
-// Zoom and spin are built by doubling: each pass averages every pixel with itself moved by half the
-// current span either way, so n passes average 2^n evenly spaced positions at a cost of n. Both
-// moves are affine, so along a row the source positions step by a constant.
-struct Affine {
-    float x0, y0; // source of the row's first pixel
-    float dx, dy; // step per pixel
-};
-
-struct Motion {
-    int type;
-    float zoom; // log of the scale spanned
-    float turn; // radians spanned
-    float cx, cy;
-
-    // Where the pixels of row y read, moved by fraction t (-0.5..0.5) of the whole span.
-    Affine row(float y, float t) const
-    {
-        if (type == Zoom) {
-            const float s = std::exp(zoom * t);
-            return {cx - cx * s, cy + (y - cy) * s, s, 0.0f};
-        }
-        const float c = std::cos(turn * t), s = std::sin(turn * t);
-        return {cx - c * cx - s * (y - cy), cy - s * cx + c * (y - cy), c, s};
-    }
-};
-
-// Row y of every plane of `out`: the mean of bilinear reads of `in` at the positions of two affine
-// rows. Each position's taps are worked out once for all planes.
-void averageOfTwo(const std::vector<FloatPlane> &in, const Affine &a, const Affine &b, int64_t y,
-                  std::vector<FloatPlane> &out)
+// A move of less than a pixel everywhere leaves the picture as it is.
+bool copyPicture(Progress &progress, const HVPImage *input, HVPImage *output)
 {
-    const int64_t w = in[0].width(), h = in[0].height();
-    const float maxX = float(w - 1), maxY = float(h - 1);
-    const size_t planes = in.size();
-    float *dst[3] = {};
-    for (size_t p = 0; p < planes; ++p)
-        dst[p] = out[p].row(y);
-    for (int64_t x = 0; x < w; ++x) {
-        float sum[3] = {0.0f, 0.0f, 0.0f};
-        for (const Affine *m : {&a, &b}) {
-            const float sx = std::min(std::max(m->x0 + m->dx * float(x), 0.0f), maxX);
-            const float sy = std::min(std::max(m->y0 + m->dy * float(x), 0.0f), maxY);
-            const int64_t ix = int64_t(sx), iy = int64_t(sy);
-            const float fx = sx - float(ix), fy = sy - float(iy);
-            const int64_t right = std::min(ix + 1, w - 1) - ix;
-            const int64_t down = (std::min(iy + 1, h - 1) - iy) * w;
-            for (size_t p = 0; p < planes; ++p) {
-                const float *q = in[p].row(iy) + ix;
-                const float top = q[0] + fx * (q[right] - q[0]);
-                const float bottom = q[down] + fx * (q[down + right] - q[down]);
-                sum[p] += top + fy * (bottom - top);
-            }
-        }
-        for (size_t p = 0; p < planes; ++p)
-            dst[p][x] = 0.5f * sum[p];
-    }
-}
-
-bool smearPass(Progress &progress, const Motion &m, float span, const std::vector<FloatPlane> &in,
-               std::vector<FloatPlane> &out, double from, double to)
-{
-    return parallelFor(
-        progress, in[0].height(),
-        [&](int64_t y0, int64_t y1) {
-            for (int64_t y = y0; y < y1; ++y)
-                averageOfTwo(in, m.row(float(y), -span / 2.0f), m.row(float(y), span / 2.0f), y, out);
-        },
-        from, to);
-}
-
-bool smearAround(Progress &progress, const Motion &m, int passes, const HVPImage *input, HVPImage *output)
-{
-    const int planes = planeCount(input->type);
-    std::vector<FloatPlane> a(static_cast<size_t>(planes)), b(static_cast<size_t>(planes));
-    bool ok = true;
-    for (int p = 0; p < planes && ok; ++p) {
-        ok = loadPlane(progress, input, p, a[size_t(p)], 0.0, 0.05);
-        b[size_t(p)].resize(input->width, input->height);
-    }
-    const double share = 0.9 / std::max(1, passes);
-    for (int k = 0; k < passes && ok; ++k) {
-        // Spans 1/2, 1/4, ... of the whole: together 2^passes positions across it.
-        const float span = std::ldexp(1.0f, -(k + 1));
-        ok = smearPass(progress, m, span, a, b, 0.05 + k * share, 0.05 + (k + 1) * share);
-        a.swap(b);
-    }
-    for (int p = 0; p < planes && ok; ++p)
-        ok = storePlane(progress, a[size_t(p)], output, p, 0.95, 1.0);
-    return ok;
+    return withSamples(input, [&](auto tag) {
+        using T = decltype(tag);
+        return parallelFor(
+            progress, input->height,
+            [&](int64_t y0, int64_t y1) {
+                for (int p = 0; p < planeCount(input->type); ++p)
+                    for (int64_t y = y0; y < y1; ++y)
+                        std::copy_n(rowOf<T>(input, p, y), input->width, rowOf<T>(output, p, y));
+            },
+            0.0, 1.0);
+    });
 }
 } // namespace
 
@@ -441,28 +391,23 @@ extern "C" int32_t hvMotionBlur(HVEngineProgress *progress, const HVPImage *inpu
         const int type = clampParam(motionType, 0, 2);
         // Level 100: a tenth of the diagonal, half again the scale, or 45 degrees.
         const float length = float(strength * 0.1 * g.recordDiagonal());
-        Motion m{};
-        m.type = type;
-        m.cx = float(g.recordX(g.wholeWidth / 2.0)) + float(centerX);
-        m.cy = float(g.recordY(g.wholeHeight / 2.0)) + float(centerY);
-        m.zoom = std::log(1.0f + 0.5f * strength);
-        m.turn = radians(45.0f * strength);
+        const float cx = float(g.recordX(g.wholeWidth / 2.0)) + float(centerX);
+        const float cy = float(g.recordY(g.wholeHeight / 2.0)) + float(centerY);
+        const float zoom = std::log(1.0f + 0.5f * strength);
+        const float turn = radians(45.0f * strength);
 
         Progress reporter(progress);
         bool ok;
-        if (type == Linear) {
+        // How far the smear reaches at the corner farthest from the centre.
+        const float reach = farthestCorner(input, cx, cy) * (type == Zoom ? zoom : turn);
+        if (type == Linear)
             ok = smearLinear(reporter, input, out.get(), length, radians(float(angle % 360)));
-        } else {
-            // How far the smear reaches at the corner farthest from the centre.
-            const float reach = farthestCorner(input, m.cx, m.cy) * (type == Zoom ? m.zoom : m.turn);
-            if (type == Spin && reach >= 1.0f) {
-                ok = SpinSmear(input, m.cx, m.cy, m.turn).run(reporter, out.get());
-            } else {
-                // Passes enough for neighbouring positions to be about a pixel apart there.
-                const int passes = reach < 1.0f ? 0 : std::min(kMaxPasses, int(std::ceil(std::log2(reach))));
-                ok = smearAround(reporter, m, passes, input, out.get());
-            }
-        }
+        else if (reach < 1.0f)
+            ok = copyPicture(reporter, input, out.get());
+        else if (type == Zoom)
+            ok = zoomSmear(reporter, input, out.get(), cx, cy, zoom);
+        else
+            ok = SpinSmear(input, cx, cy, turn).run(reporter, out.get());
         return out.finish(ok);
     });
 }

@@ -164,24 +164,35 @@ private slots:
         }
     }
 
+    void lensBlurTurnsAPointIntoTheOpening_data()
+    {
+        QTest::addColumn<int>("side");
+        // amount 1: radius = diagonal / 20
+        QTest::newRow("9 pixels") << 121;
+        QTest::newRow("40 pixels, on a reduced copy") << 567;
+    }
     void lensBlurTurnsAPointIntoTheOpening()
     {
         // A triangle with a vertex straight up: above the point the blur reaches further than below.
         // 16-bit: one point's light spread over hundreds of pixels is below an 8-bit step.
-        TestImage in(HVP_LAYOUT_RGB16, 121, 121), out = TestImage::empty(), a = TestImage::empty();
-        in.setLevel(60, 60, 0, 1.0f);
-        in.setLevel(60, 60, 1, 1.0f);
-        in.setLevel(60, 60, 2, 1.0f);
+        QFETCH(int, side);
+        const int c = side / 2;
+        const double radius = side * std::sqrt(2.0) / 20.0;
+        TestImage in(HVP_LAYOUT_RGB16, side, side), out = TestImage::empty(), a = TestImage::empty();
+        for (int p = 0; p < 3; ++p)
+            in.setLevel(c, c, p, 1.0f);
         QCOMPARE(makeAperture(a, 3, 90.0f), int32_t(Ok));
-        // radius = amount * diagonal / 20 = 171 / 20 = 9 pixels
         QCOMPARE(hvLensBlur(nullptr, in.get(), out.get(), nullptr, a.get(), 1.0f, 0.0f, 1.0f, 0), int32_t(Ok));
-        auto lit = [&](int x, int y) { return out.level(x, y, 1) > 0.0f; };
-        QVERIFY(lit(60, 60));
-        QVERIFY(lit(60, 60 - 7));   // towards the vertex
-        QVERIFY(!lit(60, 60 + 7));  // beyond the opposite edge (apothem: half the radius)
-        QVERIFY(lit(60, 60 + 3));
-        QVERIFY(lit(60 - 6, 60 + 3) && lit(60 + 6, 60 + 3)); // the wide base
-        QVERIFY(!lit(60 - 5, 60 - 8) && !lit(60 + 5, 60 - 8)); // the narrow tip
+        // At offsets in radii from the point.
+        auto lit = [&](double x, double y) {
+            return out.level(c + int(std::lround(x * radius)), c + int(std::lround(y * radius)), 1) > 0.0f;
+        };
+        QVERIFY(lit(0, 0));
+        QVERIFY(lit(0, -0.78));  // towards the vertex
+        QVERIFY(!lit(0, 0.78));  // beyond the opposite edge (apothem: half the radius)
+        QVERIFY(lit(0, 0.33));
+        QVERIFY(lit(-0.67, 0.33) && lit(0.67, 0.33)); // the wide base
+        QVERIFY(!lit(-0.56, -0.89) && !lit(0.56, -0.89)); // the narrow tip
     }
 
     void lensBlurCostsNoMoreForALargerOpening()
@@ -191,7 +202,7 @@ private slots:
         in.fillLevels([](int x, int y, int) { return (x == 150 && y == 150) ? 1.0f : 0.0f; });
         QCOMPARE(makeAperture(a, 0, 0), int32_t(Ok));
         QCOMPARE(hvLensBlur(nullptr, in.get(), out.get(), nullptr, a.get(), 1.0f, 0.0f, 1.0f, 0), int32_t(Ok));
-        // radius 424 / 20 = 21 pixels, worked at half size
+        // radius 424 / 20 = 21 pixels, worked on a reduced copy
         QVERIFY(out.level(150 + 17, 150, 0) > 0.0f);
         QVERIFY(out.level(150, 150 - 17, 0) > 0.0f);
         QCOMPARE(out.level(150 + 26, 150, 0), 0.0f);

@@ -185,6 +185,78 @@ private slots:
         QVERIFY2((alongX ? spanY : spanX) <= 3, qPrintable(QString("%1 x %2").arg(spanX).arg(spanY)));
     }
 
+    void zoomSmearsEveryPointAlongItsRay_data()
+    {
+        QTest::addColumn<int>("x");
+        QTest::addColumn<int>("y");
+        // Around the centre (60, 60): one point in each of the quarters the zoom works in, one on a
+        // diagonal between two of them and one on a steep ray.
+        QTest::newRow("right") << 100 << 60;
+        QTest::newRow("left") << 20 << 64;
+        QTest::newRow("above") << 57 << 15;
+        QTest::newRow("below") << 62 << 104;
+        QTest::newRow("diagonal") << 95 << 95;
+        QTest::newRow("steep") << 70 << 20;
+    }
+    void zoomSmearsEveryPointAlongItsRay()
+    {
+        QFETCH(int, x);
+        QFETCH(int, y);
+        TestImage in(HVP_LAYOUT_RGB16, 121, 121), out = TestImage::empty();
+        point(in, x, y);
+        // Level 100: from the radius times 1 / sqrt(1.5) to times sqrt(1.5).
+        QCOMPARE(hvMotionBlur(nullptr, in.get(), out.get(), 1, 100, 0, 0, 0), int32_t(Ok));
+        const double r = std::hypot(x - 60, y - 60), ux = (x - 60) / r, uy = (y - 60) / r;
+        double nearest = r, farthest = 0;
+        for (int py = 0; py < 121; ++py)
+            for (int px = 0; px < 121; ++px) {
+                if (out.level(px, py, 1) <= 0.0f)
+                    continue;
+                const double along = (px - 60) * ux + (py - 60) * uy, across = (py - 60) * ux - (px - 60) * uy;
+                QVERIFY2(std::fabs(across) < 2.0 && along > 0.0, qPrintable(QString("%1,%2").arg(px).arg(py)));
+                nearest = std::min(nearest, along);
+                farthest = std::max(farthest, along);
+            }
+        QVERIFY2(nearest < 0.87 * r && nearest > 0.8 * r - 2.0, qPrintable(QString::number(nearest / r)));
+        QVERIFY2(farthest > 1.15 * r && farthest < 1.23 * r + 2.0, qPrintable(QString::number(farthest / r)));
+    }
+
+    void zoomAndSpinLeaveAPlainPictureAsItIs_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("centerX");
+        QTest::addColumn<int>("centerY");
+        // Every pixel is smeared along some ray or circle, the diagonals and the centre's own pixel
+        // too, wherever the centre lies.
+        QTest::newRow("zoom, centre on a pixel") << 1 << 121 << 81 << 0 << 0;
+        QTest::newRow("zoom, centre between pixels") << 1 << 120 << 80 << 0 << 0;
+        QTest::newRow("zoom, centre near a corner") << 1 << 120 << 80 << -55 << 37;
+        QTest::newRow("zoom, centre beyond the right edge") << 1 << 120 << 80 << 90 << -10;
+        QTest::newRow("zoom, centre above the picture") << 1 << 80 << 120 << 5 << -100;
+        QTest::newRow("zoom, centre at the left edge") << 1 << 120 << 80 << -60 << 0;
+        QTest::newRow("zoom, centre far away") << 1 << 120 << 80 << 100000 << -50000;
+        QTest::newRow("spin, centre on a pixel") << 2 << 121 << 81 << 0 << 0;
+        QTest::newRow("spin, centre between pixels") << 2 << 120 << 80 << 0 << 0;
+        QTest::newRow("spin, centre near a corner") << 2 << 120 << 80 << -55 << 37;
+        QTest::newRow("spin, centre beyond the right edge") << 2 << 120 << 80 << 90 << -10;
+        QTest::newRow("spin, centre above the picture") << 2 << 80 << 120 << 5 << -100;
+        QTest::newRow("spin, centre at the left edge") << 2 << 120 << 80 << -60 << 0;
+    }
+    void zoomAndSpinLeaveAPlainPictureAsItIs()
+    {
+        QFETCH(int, type);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(int, centerX);
+        QFETCH(int, centerY);
+        TestImage in(HVP_LAYOUT_RGB8, width, height), out = TestImage::empty();
+        in.fillLevels([](int, int, int p) { return 0.25f + 0.25f * p; });
+        QCOMPARE(hvMotionBlur(nullptr, in.get(), out.get(), type, 100, centerX, centerY, 0), int32_t(Ok));
+        QCOMPARE(out.maxDifference(in), 0.0);
+    }
+
     void motionAtAnAngleFollowsItsLine_data()
     {
         QTest::addColumn<int>("angle");

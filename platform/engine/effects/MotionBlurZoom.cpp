@@ -1,0 +1,329 @@
+#include "MotionBlurZoom.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "ImageRecord.h"
+#include "Progress.h"
+#include "RowKernels.h"
+#include "Samples.h"
+
+namespace hvengine {
+
+namespace {
+// Rays handled together by one thread while the running sums walk along them.
+constexpr int64_t kRayBlock = 512;
+// Side of the square blocks in which planes are transposed.
+constexpr int64_t kBlock = 64;
+// Most floats a sector's grid and boxes may hold, per pixel of the picture.
+constexpr double kGridBudget = 2.5;
+
+// One plane of samples, row after row `pitch` apart.
+template <typename T>
+struct PlaneView {
+    T *data;
+    int64_t pitch;
+};
+
+// Around the centre the picture falls into four sectors: above and below it where the rays run
+// closer to the columns, left and right where they run closer to the rows. A sector works on rows
+// u leaving the centre and columns v across them (the left and right ones on the transposed
+// picture); d is the distance from the centre along u and m = (v - cv) / d the slope of a pixel's
+// ray. Rays evenly spaced in m and sampled on every row become the rows of a grid, where the smear
+// is a box along each ray made from running sums; a pixel reads between the two rays around it.
+// The rays are a pixel apart at the sector's far end, so the grid holds about as many samples as
+// the sector has pixels, twice at most.
+class ZoomSector
+{
+public:
+    // The sector of a picture of `rows` x `columns` below (sign 1) or above (sign -1) the centre
+    // (cu, cv) in (row, column) coordinates; `closed` takes the pixels with |v - cv| = d too.
+    ZoomSector(int64_t rows, int64_t columns, int sign, bool closed, double cu, double cv, double zoom)
+        : m_sign(sign), m_closed(closed), m_u(rows), m_v(columns), m_cu(cu), m_cv(cv),
+          m_shrink(std::exp(-zoom / 2.0)), m_grow(std::exp(zoom / 2.0))
+    {
+        // The whole row nearest the centre on this side, and the picture's rows on it.
+        const double nearest = sign > 0 ? std::floor(m_cu) + 1.0 : std::ceil(m_cu) - 1.0;
+        const double inner = sign > 0 ? std::max(nearest, 0.0) : std::min(nearest, double(m_u - 1));
+        const double outer = sign > 0 ? double(m_u - 1) : 0.0;
+        if (sign * (outer - inner) < 0.0)
+            return;
+        const double near = sign * (inner - m_cu);
+        const int64_t count = int64_t(std::lround(sign * (outer - inner))) + 1;
+        const double far = near + double(count - 1);
+        // The slopes of the rays that meet the picture's pixels in the sector.
+        const double top = double(m_v - 1);
+        const double low = std::max(-1.0, std::min(-m_cv / near, -m_cv / far));
+        const double high = std::min(1.0, std::max((top - m_cv) / near, (top - m_cv) / far));
+        if (low > high)
+            return;
+        m_near = near;
+        m_rows = count;
+        // The grid starts where the nearest row's box starts and ends where the farthest one's ends.
+        const double reachIn = std::floor(near - near * m_shrink) + 2.0;
+        m_first = std::max(sign * (nearest - m_cu), near - reachIn);
+        m_lowest = low;
+        // Rays a pixel apart at the far end and a grid row per picture row, unless a centre far
+        // from the picture (or beside it) would make the grid much larger than the picture: then
+        // both spread out until it fits.
+        const double budget = kGridBudget * double(m_u) * double(m_v);
+        for (double spread = 1.0;; spread *= 1.25) {
+            m_rowStep = int64_t(std::ceil(spread - 1e-9));
+            m_step = spread / far;
+            m_gridRows = int64_t(std::ceil((far * m_grow - m_first) / double(m_rowStep))) + 2;
+            m_rays = int64_t(std::ceil((high - low) / m_step)) + 2;
+            if (double(m_gridRows + 1 + m_rows) * double(m_rays) <= budget)
+                break;
+        }
+        m_weights.assign(size_t(m_gridRows + 1), 0.0);
+        for (int64_t i = 0; i < m_gridRows; ++i)
+            m_weights[size_t(i) + 1] = m_weights[size_t(i)] + double(m_rowStep) / distance(i);
+    }
+
+    bool empty() const { return m_rows == 0; }
+
+    // Smears one plane; `sums` and `box` are scratch space shared by the sectors.
+    template <typename T>
+    bool run(Progress &progress, PlaneView<const T> in, PlaneView<T> out, std::vector<float> &sums,
+             std::vector<float> &box, double from, double to)
+    {
+        // Row j of the sums holds the weighted samples of the grid rows before j, so row 0 is zero;
+        // samples weigh 1 / d, which spreads the box evenly in log d.
+        sums.resize(size_t((m_gridRows + 1) * m_rays));
+        std::fill_n(sums.begin(), m_rays, 0.0f);
+        box.resize(size_t(m_rows * m_rays));
+        m_sums = sums.data();
+        m_box = box.data();
+        const double span = to - from;
+        return sample(progress, in, from, from + span * 0.4) &&
+               accumulate(progress, from + span * 0.4, from + span * 0.55) &&
+               smear(progress, from + span * 0.55, from + span * 0.75) && write(progress, out, from + span * 0.75, to);
+    }
+
+private:
+    // The distance of grid row i from the centre, and the picture row at distance d.
+    double distance(int64_t i) const { return m_first + double(i * m_rowStep); }
+    int64_t rowAt(double d) const { return int64_t(std::lround(m_cu + m_sign * d)); }
+
+    template <typename T>
+    bool sample(Progress &progress, PlaneView<const T> in, double from, double to)
+    {
+        return parallelFor(
+            progress, m_gridRows,
+            [&](int64_t i0, int64_t i1) {
+                thread_local std::vector<int32_t> at;
+                thread_local std::vector<float> fraction;
+                at.resize(size_t(m_rays));
+                fraction.resize(size_t(m_rays));
+                const float top = float(m_v - 1);
+                for (int64_t i = i0; i < i1; ++i) {
+                    const double d = distance(i);
+                    const T *line = in.data + std::clamp<int64_t>(rowAt(d), 0, m_u - 1) * in.pitch;
+                    const float weight = float(double(m_rowStep) / (d * sampleMax<T>()));
+                    const float start = float(m_cv + m_lowest * d), step = float(m_step * d);
+                    // Where each ray crosses the row (edges extended), then the reads.
+                    for (int64_t k = 0; k < m_rays; ++k) {
+                        const float v = std::min(std::max(start + float(k) * step, 0.0f), top);
+                        at[size_t(k)] = int32_t(v);
+                        fraction[size_t(k)] = v - float(int32_t(v));
+                    }
+                    float *sums = &m_sums[size_t((i + 1) * m_rays)];
+                    const int32_t last = int32_t(m_v - 1);
+                    for (int64_t k = 0; k < m_rays; ++k) {
+                        const int32_t v0 = at[size_t(k)];
+                        const float a = float(line[v0]), b = float(line[std::min(v0 + 1, last)]);
+                        sums[k] = (a + fraction[size_t(k)] * (b - a)) * weight;
+                    }
+                }
+            },
+            from, to);
+    }
+
+    // Running sums along every ray, a block of rays per task.
+    bool accumulate(Progress &progress, double from, double to)
+    {
+        return parallelFor(
+            progress, (m_rays + kRayBlock - 1) / kRayBlock,
+            [&](int64_t b0, int64_t b1) {
+                const int64_t k0 = b0 * kRayBlock, k1 = std::min(m_rays, b1 * kRayBlock);
+                for (int64_t j = 1; j <= m_gridRows; ++j) {
+                    const float *before = &m_sums[size_t((j - 1) * m_rays)];
+                    float *here = &m_sums[size_t(j * m_rays)];
+                    for (int64_t k = k0; k < k1; ++k)
+                        here[k] += before[k];
+                }
+            },
+            from, to);
+    }
+
+    // Where grid position g (sample i covering [i - 0.5, i + 0.5]) falls between two rows of sums.
+    struct Between {
+        int64_t row;
+        float fraction;
+    };
+    Between between(double g) const
+    {
+        const double at = std::clamp(g + 0.5, 0.0, double(m_gridRows));
+        const int64_t j = std::min(int64_t(at), m_gridRows - 1);
+        return {j, float(at - double(j))};
+    }
+
+    // Each picture row's box along every ray: the weighted sum between the box's ends over the sum
+    // of the weights there.
+    bool smear(Progress &progress, double from, double to)
+    {
+        return parallelFor(
+            progress, m_rows,
+            [&](int64_t t0, int64_t t1) {
+                for (int64_t t = t0; t < t1; ++t) {
+                    const double d = m_near + double(t);
+                    const Between lo = between((d * m_shrink - m_first) / double(m_rowStep));
+                    const Between hi = between((d * m_grow - m_first) / double(m_rowStep));
+                    auto weightAt = [&](const Between &b) {
+                        const double w0 = m_weights[size_t(b.row)], w1 = m_weights[size_t(b.row) + 1];
+                        return w0 + b.fraction * (w1 - w0);
+                    };
+                    const float norm = float(1.0 / (weightAt(hi) - weightAt(lo)));
+                    const float *lo0 = &m_sums[size_t(lo.row * m_rays)], *lo1 = lo0 + m_rays;
+                    const float *hi0 = &m_sums[size_t(hi.row * m_rays)], *hi1 = hi0 + m_rays;
+                    float *box = &m_box[size_t(t * m_rays)];
+                    for (int64_t k = 0; k < m_rays; ++k) {
+                        const float a = lo0[k] + lo.fraction * (lo1[k] - lo0[k]);
+                        const float b = hi0[k] + hi.fraction * (hi1[k] - hi0[k]);
+                        box[k] = (b - a) * norm;
+                    }
+                }
+            },
+            from, to);
+    }
+
+    // The sector's pixels: |v - cv| < d, or <= d when closed (the left and right sectors are closed,
+    // so every pixel but the centre's own belongs to one sector).
+    template <typename T>
+    bool write(Progress &progress, PlaneView<T> out, double from, double to) const
+    {
+        const float top = sampleMax<T>();
+        return parallelFor(
+            progress, m_rows,
+            [&](int64_t t0, int64_t t1) {
+                thread_local std::vector<int32_t> at;
+                thread_local std::vector<float> fraction, values;
+                for (int64_t t = t0; t < t1; ++t) {
+                    const double d = m_near + double(t);
+                    const int64_t first = std::max<int64_t>(
+                        0, m_closed ? int64_t(std::ceil(m_cv - d)) : int64_t(std::floor(m_cv - d)) + 1);
+                    const int64_t last = std::min<int64_t>(
+                        m_v - 1, m_closed ? int64_t(std::floor(m_cv + d)) : int64_t(std::ceil(m_cv + d)) - 1);
+                    const int64_t n = last - first + 1;
+                    if (n <= 0)
+                        continue;
+                    at.resize(size_t(n));
+                    fraction.resize(size_t(n));
+                    values.resize(size_t(n));
+                    // The ray position of each column, in rays; then the reads between two rays.
+                    const double perColumn = 1.0 / (d * m_step);
+                    const float start = float((double(first) - m_cv) * perColumn - m_lowest / m_step);
+                    const float step = float(perColumn), highest = float(m_rays - 2);
+                    for (int64_t i = 0; i < n; ++i) {
+                        const float r = std::min(std::max(start + float(i) * step, 0.0f), highest + 1.0f);
+                        const float k = std::min(float(int32_t(r)), highest);
+                        at[size_t(i)] = int32_t(k);
+                        fraction[size_t(i)] = r - k;
+                    }
+                    const float *rays = &m_box[size_t(t * m_rays)];
+                    for (int64_t i = 0; i < n; ++i) {
+                        const float *ray = rays + at[size_t(i)];
+                        values[size_t(i)] = ray[0] + fraction[size_t(i)] * (ray[1] - ray[0]);
+                    }
+                    toSamples(values.data(), out.data + rowAt(d) * out.pitch + first, n, top, top);
+                }
+            },
+            from, to);
+    }
+
+    int m_sign;
+    bool m_closed;
+    int64_t m_u, m_v;
+    double m_cu, m_cv;
+    double m_shrink, m_grow;
+    double m_near = 0.0;   // distance of the picture's nearest row in the sector
+    int64_t m_rows = 0;    // the picture's rows in the sector
+    double m_first = 0.0;  // distance of grid row 0
+    int64_t m_rowStep = 1; // picture rows between grid rows
+    int64_t m_gridRows = 0;
+    double m_lowest = 0.0; // slope of ray 0
+    double m_step = 1.0;   // slope between neighbouring rays
+    int64_t m_rays = 0;
+    std::vector<double> m_weights;
+    float *m_sums = nullptr;
+    float *m_box = nullptr;
+};
+
+// Transposes a rows x columns plane into `out` (columns x rows), in blocks that stay in cache;
+// with `keep`, only the target pixels keep(x, y) accepts.
+template <typename T, typename Keep>
+bool transpose(Progress &progress, PlaneView<const T> in, int64_t rows, int64_t columns, PlaneView<T> out,
+               const Keep &keep, double from, double to)
+{
+    return parallelFor(
+        progress, (columns + kBlock - 1) / kBlock,
+        [&](int64_t b0, int64_t b1) {
+            for (int64_t x0 = b0 * kBlock; x0 < std::min(columns, b1 * kBlock); x0 += kBlock)
+                for (int64_t y0 = 0; y0 < rows; y0 += kBlock)
+                    for (int64_t x = x0; x < std::min(columns, x0 + kBlock); ++x) {
+                        T *target = out.data + x * out.pitch;
+                        for (int64_t y = y0; y < std::min(rows, y0 + kBlock); ++y)
+                            if (keep(y, x))
+                                target[y] = in.data[y * in.pitch + x];
+                    }
+        },
+        from, to);
+}
+} // namespace
+
+bool zoomSmear(Progress &progress, const HVPImage *input, HVPImage *output, float cx, float cy, float zoom)
+{
+    const int64_t w = input->width, h = input->height;
+    // Left and right of the centre work on the transposed picture, where their rays run down it.
+    ZoomSector below(h, w, 1, false, cy, cx, zoom), above(h, w, -1, false, cy, cx, zoom);
+    ZoomSector right(w, h, 1, true, cx, cy, zoom), left(w, h, -1, true, cx, cy, zoom);
+    const int planes = planeCount(input->type);
+    const double share = 1.0 / planes;
+    return withSamples(input, [&](auto tag) {
+        using T = decltype(tag);
+        const int64_t pitchIn = int64_t(input->stride) / int64_t(sizeof(T));
+        const int64_t pitchOut = int64_t(output->stride) / int64_t(sizeof(T));
+        std::vector<T> across(size_t(w * h)), smeared(size_t(w * h));
+        std::vector<float> sums, box;
+        const PlaneView<T> turned{across.data(), h}, result{smeared.data(), h};
+        const auto all = [](int64_t, int64_t) { return true; };
+        // The pixels of the left and right sectors: |x - cx| >= |y - cy|, the centre's own aside.
+        const auto sideways = [&](int64_t x, int64_t y) {
+            const float dx = std::fabs(float(x) - cx), dy = std::fabs(float(y) - cy);
+            return dx >= dy && dx > 0.0f;
+        };
+        for (int p = 0; p < planes; ++p) {
+            const double at = p * share, step = share / 6.0;
+            const PlaneView<const T> in{reinterpret_cast<const T *>(planeOf(input, p)), pitchIn};
+            const PlaneView<T> out{reinterpret_cast<T *>(planeOf(output, p)), pitchOut};
+            const bool ok = (below.empty() || below.run<T>(progress, in, out, sums, box, at, at + step)) &&
+                            (above.empty() || above.run<T>(progress, in, out, sums, box, at + step, at + 2 * step)) &&
+                            transpose<T>(progress, in, h, w, turned, all, at + 2 * step, at + 2.5 * step) &&
+                            (right.empty() || right.run<T>(progress, {turned.data, h}, result, sums, box, at + 2.5 * step,
+                                                           at + 4 * step)) &&
+                            (left.empty() || left.run<T>(progress, {turned.data, h}, result, sums, box, at + 4 * step,
+                                                         at + 5.5 * step)) &&
+                            transpose<T>(progress, {result.data, h}, w, h, out, sideways, at + 5.5 * step,
+                                         at + share);
+            if (!ok)
+                return false;
+            // A pixel right at the centre moves nowhere.
+            if (cx == std::floor(cx) && cy == std::floor(cy) && cx >= 0 && cy >= 0 && cx < w && cy < h)
+                out.data[int64_t(cy) * pitchOut + int64_t(cx)] = in.data[int64_t(cy) * pitchIn + int64_t(cx)];
+        }
+        return true;
+    });
+}
+
+} // namespace hvengine
