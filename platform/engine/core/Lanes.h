@@ -29,6 +29,8 @@ struct Avx2 {
 };
 
 bool cpuHasAvx2();
+// True when asked to keep to the baseline instruction set (HV_ENGINE_SIMD=sse2).
+bool baselineOnly();
 
 // `flatten` inlines the whole kernel into these, so it is compiled for their instruction set.
 template <typename F>

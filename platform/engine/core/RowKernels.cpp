@@ -123,7 +123,7 @@ __attribute__((target("avx2,fma"))) void runningSumAvx2(const float *src, float 
 
 bool hasAvx512()
 {
-    static const bool avx512 = __builtin_cpu_supports("avx512f");
+    static const bool avx512 = !baselineOnly() && __builtin_cpu_supports("avx512f");
     return avx512;
 }
 
