@@ -148,6 +148,43 @@ bool StarFilterRays::placeLine(const Direction &d, Line &line) const
     return true;
 }
 
+uint32_t StarFilterRays::mergeNeighbours(const Direction &d, Entry *entries, uint32_t count) const
+{
+    // A light wider than a pixel puts a light on every pixel of its line, and a walk stops at
+    // each one's seven kinks: up to kMerged of them side by side become one light at their
+    // centre of brightness. Their rays' kinks then lie a few pixels from where they were, on rays
+    // hundreds of pixels long (the result stays within a level or two), and large or crowded
+    // lights cost a fraction of what they did.
+    constexpr uint32_t kMerged = 16;
+    uint32_t out = 0;
+    for (uint32_t i = 0; i < count;) {
+        uint32_t end = i + 1;
+        while (end < count && end - i < kMerged && entries[end].u - entries[end - 1].u <= 1.0f)
+            ++end;
+        if (end == i + 1) {
+            entries[out++] = entries[i];
+            i = end;
+            continue;
+        }
+        Entry merged{{0, 0, 0, 0}, 0.0f, {1.0f, 0.0f}};
+        double weight = 0, at = 0;
+        for (uint32_t k = i; k < end; ++k) {
+            const double w = double(entries[k].rgb[0]) + entries[k].rgb[1] + entries[k].rgb[2];
+            for (int c = 0; c < 3; ++c)
+                merged.rgb[c] += entries[k].rgb[c];
+            weight += w;
+            at += w * entries[k].u;
+        }
+        const double u = weight > 0 ? at / weight : entries[i].u;
+        merged.u = float(u);
+        merged.phase[0] = float(std::cos(-d.omega * u));
+        merged.phase[1] = float(std::sin(-d.omega * u));
+        entries[out++] = merged;
+        i = end;
+    }
+    return out;
+}
+
 void StarFilterRays::fillLines(Direction &d, const std::vector<StarLight> &lights) const
 {
     d.entries.clear();
@@ -200,7 +237,7 @@ void StarFilterRays::fillLines(Direction &d, const std::vector<StarLight> &light
         auto byU = [](const Entry &a, const Entry &b) { return a.u < b.u; };
         if (!std::is_sorted(d.entries.begin() + first, d.entries.begin() + last, byU))
             std::stable_sort(d.entries.begin() + first, d.entries.begin() + last, byU);
-        Line line{j, first, last, 0, 0, 0, 0};
+        Line line{j, first, first + mergeNeighbours(d, d.entries.data() + first, last - first), 0, 0, 0, 0};
         if (placeLine(d, line))
             d.lines.push_back(line);
     }

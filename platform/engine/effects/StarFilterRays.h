@@ -32,6 +32,9 @@ private:
     void finishDirection(StarFilterRayDirection &d) const;
     void fillLines(StarFilterRayDirection &d, const std::vector<StarLight> &lights) const;
     void fillSteps(StarFilterRayDirection &d) const;
+    // Merges runs of lights on neighbouring pixels of one line (sorted by u); the new count.
+    uint32_t mergeNeighbours(const StarFilterRayDirection &d, StarFilterRayDirection::Entry *entries,
+                             uint32_t count) const;
     // Where a line's rays fall on the image; false when nowhere.
     bool placeLine(const StarFilterRayDirection &d, StarFilterRayDirection::Line &line) const;
 
