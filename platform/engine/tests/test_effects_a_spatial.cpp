@@ -369,6 +369,28 @@ private slots:
         QCOMPARE(dim.level(45, 30, 1), in.level(45, 30, 1));
     }
 
+    void diffusionLeavesAFlatPictureAlone_data()
+    {
+        QTest::addColumn<uint32_t>("layout");
+        QTest::addColumn<int>("type");
+        QTest::newRow("colour, per colour") << uint32_t(HVP_LAYOUT_RGB8) << 0;
+        QTest::newRow("colour, luminance") << uint32_t(HVP_LAYOUT_RGB16) << 1;
+        QTest::newRow("mask, luminance") << uint32_t(HVP_LAYOUT_MASK8) << 1;
+    }
+    void diffusionLeavesAFlatPictureAlone()
+    {
+        // The widest spread, far beyond the picture: there are no surroundings unlike the
+        // pixel, up to the edges and corners.
+        QFETCH(uint32_t, layout);
+        QFETCH(int, type);
+        TestImage in(layout, 150, 97), out = TestImage::empty();
+        in.fillLevels([](int, int, int p) { return 0.3f + 0.2f * p; });
+        const float strong[3] = {2, 2, 2};
+        QCOMPARE(hvDiffusion(nullptr, in.get(), out.get(), 1.0f, strong, strong, 1.0f, type), int32_t(Ok));
+        QCOMPARE(out.get()->type, layout);
+        QVERIFY2(out.maxDifference(in) < 0.003, qPrintable(QString::number(out.maxDifference(in))));
+    }
+
     void reflectorLightsFromItsSide_data()
     {
         QTest::addColumn<float>("direction");
