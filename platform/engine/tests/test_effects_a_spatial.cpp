@@ -410,6 +410,23 @@ private slots:
         QCOMPARE(left > right, leftBrighter);
     }
 
+    void reflectorRefusesUnknownTypes_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::newRow("-1") << -1;
+        QTest::newRow("4") << 4;
+    }
+    void reflectorRefusesUnknownTypes()
+    {
+        QFETCH(int, type);
+        TestImage in(HVP_LAYOUT_RGB8, 16, 16), out = TestImage::empty();
+        QCOMPARE(hvReflector(nullptr, in.get(), out.get(), type, 0.5f, 0.5f, 0.5f, 0.0f), int32_t(BadArgument));
+        const QByteArray expected = "hvReflector: unknown reflector type " + QByteArray::number(type);
+        QVERIFY2(QByteArray(getErrMsg()).startsWith(expected), getErrMsg());
+        QCOMPARE(out.get()->ownership, int32_t(HVP_OWNER_EMPTY));
+        QVERIFY(!out.get()->plane0);
+    }
+
     void reflectorGoldWarmsAndLiftsShadowsMost()
     {
         TestImage in(HVP_LAYOUT_RGB8, 40, 20), out = TestImage::empty();
