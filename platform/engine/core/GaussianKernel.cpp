@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "Blur.h"
 #include "Progress.h"
@@ -56,19 +55,25 @@ bool GaussianKernel::blur(Progress &progress, const FloatPlane &source, FloatPla
 {
     const int64_t w = source.width(), h = source.height();
     const int r = m_radius;
-    FloatPlane across(w, h);
-    const double mid = (from + to) / 2.0;
-    // Tap after tap over whole rows: every inner loop is a plain multiply-add along a row.
-    const bool ok = parallelFor(
+    target.resize(w, h);
+    // Down the columns into one row, then along it: no intermediate plane. Tap after tap over
+    // whole rows, so every inner loop is a plain multiply-add along a row.
+    return parallelFor(
         progress, h,
         [&](int64_t y0, int64_t y1) {
             std::vector<float> padded(size_t(w + 2 * r));
+            float *__restrict column = padded.data() + r;
             for (int64_t y = y0; y < y1; ++y) {
-                const float *in = source.row(y);
-                std::fill(padded.begin(), padded.begin() + r, in[0]);
-                std::memcpy(padded.data() + r, in, size_t(w) * sizeof(float));
-                std::fill(padded.begin() + r + w, padded.end(), in[w - 1]);
-                float *__restrict out = across.row(y);
+                std::fill(column, column + w, 0.0f);
+                for (int k = -r; k <= r; ++k) {
+                    const float *__restrict p = source.row(std::clamp<int64_t>(y + k, 0, h - 1));
+                    const float wk = weight(k);
+                    for (int64_t x = 0; x < w; ++x)
+                        column[x] += wk * p[x];
+                }
+                std::fill(padded.begin(), padded.begin() + r, column[0]);
+                std::fill(padded.begin() + r + w, padded.end(), column[w - 1]);
+                float *__restrict out = target.row(y);
                 std::fill(out, out + w, 0.0f);
                 for (int k = -r; k <= r; ++k) {
                     const float *__restrict p = padded.data() + r + k;
@@ -78,25 +83,7 @@ bool GaussianKernel::blur(Progress &progress, const FloatPlane &source, FloatPla
                 }
             }
         },
-        from, mid);
-    if (!ok)
-        return false;
-    target.resize(w, h);
-    return parallelFor(
-        progress, h,
-        [&](int64_t y0, int64_t y1) {
-            for (int64_t y = y0; y < y1; ++y) {
-                float *__restrict out = target.row(y);
-                std::fill(out, out + w, 0.0f);
-                for (int k = -r; k <= r; ++k) {
-                    const float *__restrict p = across.row(std::clamp<int64_t>(y + k, 0, h - 1));
-                    const float wk = weight(k);
-                    for (int64_t x = 0; x < w; ++x)
-                        out[x] += wk * p[x];
-                }
-            }
-        },
-        mid, to);
+        from, to);
 }
 
 } // namespace hvengine

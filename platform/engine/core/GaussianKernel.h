@@ -21,8 +21,8 @@ public:
     // Taps out to three sigma.
     explicit GaussianKernel(float sigma);
 
-    // A Gaussian blur of `source` into `target` by the cheaper way for this sigma: direct taps
-    // or gaussianBlur.
+    // A Gaussian blur of `source` into another plane `target` by the cheaper way for this
+    // sigma: direct taps or gaussianBlur.
     static bool blurAny(Progress &progress, const FloatPlane &source, FloatPlane &target, float sigma, double from,
                         double to);
 
@@ -30,7 +30,7 @@ public:
     // Weight of the tap at offset k, -radius..radius; they sum to 1.
     float weight(int k) const { return m_weights[size_t(k + m_radius)]; }
 
-    // Blurs `source` into `target` (resized like it; may be `source`) along both axes, edges
+    // Blurs `source` into `target` (resized like it; not `source` itself) along both axes, edges
     // extended. On all cores, reporting in [from, to]; false when stopped.
     bool blur(Progress &progress, const FloatPlane &source, FloatPlane &target, double from, double to) const;
 

@@ -95,19 +95,19 @@ extern "C" int32_t hvSharpenDetial(HVEngineProgress *progress, const HVPImage *i
                    GaussianKernel::blurAny(reporter, lum, coarse, sigma * (2.0f + 2.0f * detailScale), 0.3, 0.5));
         // How much detail surrounds each pixel, for telling edges from noise.
         if (ok && edgeOnly != 0.0f) {
-            energy.resize(lum.width(), lum.height());
+            FloatPlane detail(lum.width(), lum.height());
             ok = parallelFor(
                      reporter, lum.height(),
                      [&](int64_t y0, int64_t y1) {
                          for (int64_t y = y0; y < y1; ++y) {
                              const float *l = lum.row(y), *f = fine.row(y);
-                             float *e = energy.row(y);
+                             float *e = detail.row(y);
                              for (int64_t x = 0; x < lum.width(); ++x)
                                  e[x] = std::fabs(l[x] - f[x]);
                          }
                      },
                      0.5, 0.55) &&
-                 GaussianKernel::blurAny(reporter, energy, energy, 2.0f * sigma, 0.55, 0.7);
+                 GaussianKernel::blurAny(reporter, detail, energy, 2.0f * sigma, 0.55, 0.7);
         }
         const EdgeWeight edgeWeight(edgeOnly);
 

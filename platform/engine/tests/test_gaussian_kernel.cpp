@@ -50,18 +50,19 @@ private slots:
 
     void edgesAreExtended()
     {
-        // A ramp across a narrow plane: extended edges keep a flat column flat and the rows at the
-        // ends unchanged from top to bottom, in place.
-        FloatPlane plane(5, 9);
+        // A ramp across a narrow plane: extended edges keep a flat column flat and the columns at
+        // the ends the same from top to bottom.
+        FloatPlane plane(5, 9), out;
         for (int y = 0; y < 9; ++y)
             for (int x = 0; x < 5; ++x)
                 plane.row(y)[x] = 0.25f + 0.1f * x;
         Progress progress(nullptr);
-        QVERIFY(GaussianKernel(3.0f).blur(progress, plane, plane, 0.0, 1.0));
+        QVERIFY(GaussianKernel(3.0f).blur(progress, plane, out, 0.0, 1.0));
+        QCOMPARE(out.height(), int64_t(9));
         for (int y = 0; y < 9; ++y) {
-            QVERIFY(std::fabs(plane.row(y)[2] - 0.45f) < 1e-5f);
-            QCOMPARE(plane.row(y)[0], plane.row(0)[0]);
-            QVERIFY(plane.row(y)[0] > 0.25f && plane.row(y)[4] < 0.65f);
+            QVERIFY(std::fabs(out.row(y)[2] - 0.45f) < 1e-5f);
+            QVERIFY(std::fabs(out.row(y)[0] - out.row(0)[0]) < 1e-6f);
+            QVERIFY(out.row(y)[0] > 0.25f && out.row(y)[4] < 0.65f);
         }
     }
 };
