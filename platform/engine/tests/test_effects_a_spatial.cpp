@@ -489,12 +489,36 @@ private slots:
         QVERIFY(out.detail(0) > 1.3 * in.detail(0));
     }
 
+    void sharpenOnlyWhereTheMaskIsWhite_data()
+    {
+        QTest::addColumn<uint32_t>("layout");
+        QTest::addColumn<float>("weight");
+        QTest::newRow("black") << uint32_t(HVP_LAYOUT_RGB8) << 0.0f;
+        QTest::newRow("grey, 16-bit") << uint32_t(HVP_LAYOUT_RGB16) << 0.5f;
+        QTest::newRow("white") << uint32_t(HVP_LAYOUT_RGB8) << 1.0f;
+    }
     void sharpenOnlyWhereTheMaskIsWhite()
     {
-        TestImage in(HVP_LAYOUT_RGB8, 32, 32), mask(HVP_LAYOUT_MASK8, 32, 32), out = TestImage::empty();
+        // Each pixel changes by the mask's share of the change without a mask, clipped values
+        // included (the texture and strong sharpening clip many).
+        QFETCH(uint32_t, layout);
+        QFETCH(float, weight);
+        TestImage in(layout, 32, 32), mask(HVP_LAYOUT_MASK8, 32, 32), out = TestImage::empty(),
+            full = TestImage::empty();
         in.fillLevels(testTexture);
+        mask.fillLevels(weight);
         QCOMPARE(hvSharpenDetial(nullptr, in.get(), mask.get(), out.get(), 1, 2, 0, 0, 0, 0), int32_t(Ok));
-        QCOMPARE(out.maxDifference(in), 0.0);
+        QCOMPARE(hvSharpenDetial(nullptr, in.get(), nullptr, full.get(), 1, 2, 0, 0, 0, 0), int32_t(Ok));
+        const float share = mask.level(0, 0, 0);
+        for (int p = 0; p < 3; ++p)
+            for (int y = 0; y < 32; ++y)
+                for (int x = 0; x < 32; ++x) {
+                    const float expected = in.level(x, y, p) + share * (full.level(x, y, p) - in.level(x, y, p));
+                    QVERIFY2(std::fabs(out.level(x, y, p) - expected) <= 1.01f / 255.0f,
+                             qPrintable(QString("%1,%2,%3: %4 for %5").arg(x).arg(y).arg(p).arg(out.level(x, y, p)).arg(expected)));
+                }
+        if (weight == 0.0f)
+            QCOMPARE(out.maxDifference(in), 0.0);
     }
 };
 
