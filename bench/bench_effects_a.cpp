@@ -101,12 +101,14 @@ void BM_MotionBlur(benchmark::State &state)
 
 void BM_FishEye(benchmark::State &state)
 {
-    run(state, [&](HVPImage *out) { return hvFishEyeDistortion(nullptr, &photo().image, out, 1, 0.5f, 3000, 2000); });
+    const int type = int(state.range(0));
+    run(state, [&](HVPImage *out) { return hvFishEyeDistortion(nullptr, &photo().image, out, type, 0.5f, 3000, 2000); });
 }
 
 void BM_GeomDistortion(benchmark::State &state)
 {
-    run(state, [&](HVPImage *out) { return hvGeomDistortion(nullptr, &photo().image, out, 1, 0, 0, 0.2f, 0.2f, 1, 1); });
+    const int type = int(state.range(0));
+    run(state, [&](HVPImage *out) { return hvGeomDistortion(nullptr, &photo().image, out, type, 0, 0, 0.5f, 0.5f, 1, 1); });
 }
 
 void BM_SplitPrism(benchmark::State &state)
@@ -150,8 +152,8 @@ HV_BENCH(BM_PlainCopy);
 HV_BENCH(BM_LensBlur)->Arg(2)->Arg(3)->Arg(5)->Arg(10)->Arg(25)->Arg(100);
 HV_BENCH(BM_LensBlurDOF);
 HV_BENCH(BM_MotionBlur)->Args({0, 20})->Args({1, 20})->Args({1, 100})->Args({2, 20})->Args({2, 100});
-HV_BENCH(BM_FishEye);
-HV_BENCH(BM_GeomDistortion);
+HV_BENCH(BM_FishEye)->Arg(0)->Arg(1);
+HV_BENCH(BM_GeomDistortion)->Arg(0)->Arg(1)->Arg(2)->Arg(3);
 HV_BENCH(BM_SplitPrism);
 HV_BENCH(BM_Diffusion);
 HV_BENCH(BM_Reflector);

@@ -1,8 +1,12 @@
 #include "MaskBlend.h"
 
+#include <vector>
+
 #include "EngineStatus.h"
 #include "ImageRecord.h"
 #include "Progress.h"
+#include "RowKernels.h"
+#include "SampleRows.h"
 #include "Samples.h"
 
 namespace hvengine {
@@ -38,15 +42,20 @@ bool blendWithMask(Progress &progress, const HVPImage *original, const HVPImage 
         return parallelFor(
             progress, original->height,
             [&](int64_t y0, int64_t y1) {
-                for (int64_t y = y0; y < y1; ++y)
+                // The mask row once as weights, not a lookup per pixel and plane.
+                std::vector<float> weights(original->width), blended(original->width);
+                const float *__restrict m = weights.data();
+                float *__restrict b = blended.data();
+                for (int64_t y = y0; y < y1; ++y) {
+                    loadRow(mask, 0, y, weights.data());
                     for (int p = 0; p < planes; ++p) {
-                        const T *src = rowOf<T>(original, p, y);
-                        T *dst = rowOf<T>(output, p, y);
-                        for (int64_t x = 0; x < int64_t(original->width); ++x) {
-                            const float m = maskValue(mask, x, y);
-                            dst[x] = toSample<T>(float(src[x]) + (float(dst[x]) - float(src[x])) * m);
-                        }
+                        const T *__restrict src = rowOf<T>(original, p, y);
+                        T *__restrict dst = rowOf<T>(output, p, y);
+                        for (int64_t x = 0; x < int64_t(original->width); ++x)
+                            b[x] = float(src[x]) + (float(dst[x]) - float(src[x])) * m[x];
+                        toSamples(b, dst, original->width, 1.0f, sampleMax<T>());
                     }
+                }
             },
             from, to);
     });

@@ -90,54 +90,6 @@ private:
 // footprint, enlarging interpolates bilinearly. Reports in [from, to]; false when stopped.
 bool resizePlane(Progress &progress, const FloatPlane &source, FloatPlane &target, double from, double to);
 
-// Fills every plane of `output` (sized like `input`, same layout) by reading `input` at the
-// position sourceOf(x, y) gives for output pixel (x, y), in the input's pixel coordinates.
-// sourceOf must be safe to call from several threads at once. A row's positions and taps are
-// worked out once and then read from every plane.
-template <typename F>
-bool remap(Progress &progress, const HVPImage *input, HVPImage *output, F sourceOf, double from, double to)
-{
-    const int planes = planeCount(input->type);
-    const int64_t w = input->width;
-    const int64_t h = input->height;
-    return withSamples(input, [&](auto tag) {
-        using T = decltype(tag);
-        const int64_t pitch = int64_t(input->stride) / int64_t(sizeof(T));
-        return parallelFor(
-            progress, h,
-            [&](int64_t y0, int64_t y1) {
-                std::vector<int64_t> top(static_cast<size_t>(w)), bottom(static_cast<size_t>(w)),
-                    left(static_cast<size_t>(w)), right(static_cast<size_t>(w));
-                std::vector<float> fx(static_cast<size_t>(w)), fy(static_cast<size_t>(w));
-                for (int64_t y = y0; y < y1; ++y) {
-                    for (int64_t x = 0; x < w; ++x) {
-                        float sx, sy;
-                        sourceOf(x, y, sx, sy);
-                        const BilinearTap t = bilinearTap(sx, sy, w, h);
-                        top[size_t(x)] = t.y0 * pitch;
-                        bottom[size_t(x)] = t.y1 * pitch;
-                        left[size_t(x)] = t.x0;
-                        right[size_t(x)] = t.x1;
-                        fx[size_t(x)] = t.fx;
-                        fy[size_t(x)] = t.fy;
-                    }
-                    for (int p = 0; p < planes; ++p) {
-                        const T *src = reinterpret_cast<const T *>(planeOf(input, p));
-                        T *dst = rowOf<T>(output, p, y);
-                        for (int64_t x = 0; x < w; ++x) {
-                            const size_t i = size_t(x);
-                            const T *r0 = src + top[i], *r1 = src + bottom[i];
-                            const float a = float(r0[left[i]]) + fx[i] * (float(r0[right[i]]) - float(r0[left[i]]));
-                            const float b = float(r1[left[i]]) + fx[i] * (float(r1[right[i]]) - float(r1[left[i]]));
-                            dst[x] = toSample<T>(a + fy[i] * (b - a));
-                        }
-                    }
-                }
-            },
-            from, to);
-    });
-}
-
 } // namespace hvengine
 
 #endif

@@ -76,13 +76,18 @@ extern "C" int32_t hvCustomMaskLoad(HVEngineProgress *progress, const HVPImage *
         const RegionGeometry g = geometryOf(mask);
         const int64_t scaledWidth = std::max<int64_t>(1, std::llround(g.wholeWidth / g.decimation));
         const int64_t scaledHeight = std::max<int64_t>(1, std::llround(g.wholeHeight / g.decimation));
-        FloatPlane scaled(scaledWidth, scaledHeight);
         Progress p(progress);
         EffectOutput out(output, {mask});
         if (const int32_t code = out.prepare(mask, layoutLike(HVP_LAYOUT_MASK8, mask)); code != Ok)
             return code;
-        if (!resizePlane(p, file, scaled, 0.0, 0.7))
+        // A file of the scaled size (a full-size run with a full-size mask) is read as it is.
+        FloatPlane resized;
+        const bool sameSize = file.width() == scaledWidth && file.height() == scaledHeight;
+        if (!sameSize)
+            resized.resize(scaledWidth, scaledHeight);
+        if (!(sameSize ? p.report(0.7) : resizePlane(p, file, resized, 0.0, 0.7)))
             return out.finish(false);
+        const FloatPlane &scaled = sameSize ? file : resized;
         const int64_t left = std::llround(g.originX / g.decimation);
         const int64_t top = std::llround(g.originY / g.decimation);
         const bool invert = customType == Inverted || customType == InvertedMultiplied;

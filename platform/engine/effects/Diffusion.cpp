@@ -2,14 +2,14 @@
 // surroundings and darkness into lighter ones, each by its own per-colour level.
 #include <vector>
 
-#include "Blur.h"
+#include "CoarseField.h"
 #include "EffectOutput.h"
 #include "EngineStatus.h"
 #include "Geometry.h"
 #include "Parameters.h"
 #include "Progress.h"
-#include "RowKernels.h"
-#include "Samples.h"
+#include "RowLoop.h"
+#include "SampleRows.h"
 #include "hviglint10.h"
 
 using namespace hvengine;
@@ -17,15 +17,10 @@ using namespace hvengine;
 namespace {
 enum DiffusionType { PerColour = 0, Luminance = 1 };
 
-// The luminance of three colour planes, or the one plane of a mask.
-FloatPlane luminanceOf(const std::vector<FloatPlane> &planes)
+void luminanceRow(const float *const rgb[3], float *out, int64_t n)
 {
-    if (planes.size() != 3)
-        return planes[0];
-    FloatPlane y(planes[0].width(), planes[0].height());
-    for (int64_t i = 0; i < y.width() * y.height(); ++i)
-        y.data()[i] = 0.299f * planes[0].data()[i] + 0.587f * planes[1].data()[i] + 0.114f * planes[2].data()[i];
-    return y;
+    for (int64_t x = 0; x < n; ++x)
+        out[x] = 0.299f * rgb[0][x] + 0.587f * rgb[1][x] + 0.114f * rgb[2][x];
 }
 } // namespace
 
@@ -46,50 +41,68 @@ extern "C" int32_t hvDiffusion(HVEngineProgress *progress, const HVPImage *input
             lightLevel[c] = clampParam(light[c], 0.0f, 2.0f, 0.0f);
             darkLevel[c] = clampParam(dark[c], 0.0f, 2.0f, 0.0f);
         }
-        const bool luminance = diffusionType == Luminance;
 
         Progress reporter(progress);
         const int planes = planeCount(input->type);
-        std::vector<FloatPlane> channels(static_cast<size_t>(planes));
-        bool ok = true;
-        for (int p = 0; p < planes && ok; ++p)
-            ok = loadPlane(reporter, input, p, channels[size_t(p)], 0.0, 0.1);
+        const int64_t w = input->width;
         // Softness 1: the light spreads over a fiftieth of the whole image's diagonal.
-        const float sigma = float(spread * 0.02 * geometryOf(input).recordDiagonal());
-        // The surroundings of every pixel: of each colour, or of the luminance.
-        const FloatPlane lum = luminance ? luminanceOf(channels) : FloatPlane();
-        std::vector<FloatPlane> around(luminance ? 1 : channels.size());
-        const double share = 0.7 / around.size();
-        for (size_t i = 0; i < around.size() && ok; ++i)
-            ok = gaussianBlur(reporter, luminance ? lum : channels[i], around[i], sigma, sigma, 0.1 + i * share,
-                              0.1 + (i + 1) * share);
-        HVPImage *target = out.get();
-        for (int p = 0; p < planes && ok; ++p) {
-            const FloatPlane &c = channels[size_t(p)];
-            const FloatPlane &blurred = around[luminance ? 0 : size_t(p)];
-            const FloatPlane &before = luminance ? lum : c;
-            const int colour = planes == 3 ? p : 1;
-            const float up = level * lightLevel[colour], down = level * darkLevel[colour];
-            ok = withSamples(target, [&](auto tag) {
-                using T = decltype(tag);
-                return parallelFor(
-                    reporter, c.height(),
-                    [&](int64_t y0, int64_t y1) {
-                        std::vector<float> row(static_cast<size_t>(c.width()));
-                        for (int64_t y = y0; y < y1; ++y) {
-                            const float *__restrict b = blurred.row(y), *__restrict a = before.row(y);
-                            const float *__restrict v = c.row(y);
-                            for (int64_t x = 0; x < c.width(); ++x) {
-                                // Positive where the surroundings are brighter: their light flows in.
-                                const float d = b[x] - a[x];
-                                row[size_t(x)] = v[x] + (d > 0.0f ? up : down) * d;
-                            }
-                            toSamples(row.data(), rowOf<T>(target, p, y), c.width(), sampleMax<T>(), sampleMax<T>());
-                        }
-                    },
-                    0.8 + 0.2 * p / planes, 0.8 + 0.2 * (p + 1) / planes);
-            });
+        const double sigma = spread * 0.02 * geometryOf(input).recordDiagonal();
+        // The surroundings of every pixel: of each colour, or of the luminance. So wide a blur
+        // is worked out on a coarse grid and read back row by row, never as whole planes.
+        const bool luminance = diffusionType == Luminance && planes == 3;
+        const int fields = luminance ? 1 : planes;
+        std::vector<CoarseField> around;
+        around.reserve(size_t(fields));
+        bool ok = true;
+        for (int i = 0; i < fields && ok; ++i) {
+            CoarseField &field = around.emplace_back(w, input->height, sigma);
+            const double from = 0.7 * i / fields, to = 0.7 * (i + 1) / fields;
+            ok = field.gather(
+                     reporter, 4,
+                     [&](int64_t y, RowScratch &s) {
+                         if (!luminance) {
+                             loadRow(input, i, y, s.row(0));
+                             return;
+                         }
+                         float *const rgb[3] = {s.row(1), s.row(2), s.row(3)};
+                         loadRgbRow(input, y, rgb);
+                         luminanceRow(rgb, s.row(0), w);
+                     },
+                     from, from + 0.8 * (to - from)) &&
+                 field.blur(reporter, from + 0.8 * (to - from), to);
         }
+        float up[3], down[3];
+        for (int p = 0; p < planes; ++p) {
+            const int colour = planes == 3 ? p : 1;
+            up[p] = level * lightLevel[colour];
+            down[p] = level * darkLevel[colour];
+        }
+        ok = ok && forEachRow(
+                       reporter, uint32_t(w), input->height, 5,
+                       [&](int64_t y, RowScratch &s) {
+                           float *const v[3] = {s.row(0), s.row(1), s.row(2)};
+                           float *lum = s.row(3), *blurred = s.row(4);
+                           for (int p = 0; p < planes; ++p)
+                               loadRow(input, p, y, v[p]);
+                           if (luminance) {
+                               luminanceRow(v, lum, w);
+                               around[0].row(y, blurred);
+                           }
+                           for (int p = 0; p < planes; ++p) {
+                               const float *__restrict a = luminance ? lum : v[p];
+                               if (!luminance)
+                                   around[size_t(p)].row(y, blurred);
+                               const float *__restrict b = blurred;
+                               float *__restrict c = v[p];
+                               for (int64_t x = 0; x < w; ++x) {
+                                   // Positive where the surroundings are brighter: their light flows in.
+                                   const float d = b[x] - a[x];
+                                   c[x] += (d > 0.0f ? up[p] : down[p]) * d;
+                               }
+                               storeRow(out.get(), p, y, c);
+                           }
+                       },
+                       0.7, 1.0);
         return out.finish(ok);
     });
 }

@@ -7,7 +7,7 @@
 #include "Geometry.h"
 #include "Parameters.h"
 #include "Progress.h"
-#include "Sampling.h"
+#include "Remap.h"
 #include "hviglint10.h"
 
 using namespace hvengine;

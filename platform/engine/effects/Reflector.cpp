@@ -16,14 +16,14 @@ using namespace hvengine;
 
 namespace {
 // Colour of the reflected light: silver, gold, soft gold, white.
-constexpr float kTints[4][3] = {{0.96f, 0.98f, 1.0f}, {1.0f, 0.82f, 0.5f}, {1.0f, 0.9f, 0.72f}, {0.85f, 0.85f, 0.85f}};
+constexpr int kReflectorCount = 4;
+constexpr float kTints[kReflectorCount][3] = {{0.96f, 0.98f, 1.0f}, {1.0f, 0.82f, 0.5f}, {1.0f, 0.9f, 0.72f}, {0.85f, 0.85f, 0.85f}};
 } // namespace
 
 extern "C" int32_t hvReflector(HVEngineProgress *progress, const HVPImage *input, HVPImage *output,
                                int32_t reflectorType, float intensity, float falloff, float position, float direction)
 {
     return guarded("hvReflector", [&]() -> int32_t {
-        const float *tint = kTints[clampParam(reflectorType, 0, 3)];
         const float strength = clampParam(intensity, 0.0f, 1.0f, 0.0f);
         const float reach = clampParam(falloff, 0.01f, 1.0f, 0.5f);
         const float along = clampParam(position, 0.0f, 1.0f, 0.5f);
@@ -32,6 +32,10 @@ extern "C" int32_t hvReflector(HVEngineProgress *progress, const HVPImage *input
         const int32_t code = out.start(input, "hvReflector input");
         if (code != Ok)
             return code;
+        if (reflectorType < 0 || reflectorType >= kReflectorCount)
+            return fail(BadArgument, "hvReflector: unknown reflector type %d (0 silver, 1 gold, 2 soft gold, 3 white)",
+                        reflectorType);
+        const float *tint = kTints[reflectorType];
 
         // In whole-image pixels: the light travels along `heading` (0: rightwards, from the left
         // edge) from a point on the circle around the image, slid sideways by `position`.

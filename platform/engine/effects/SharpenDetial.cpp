@@ -5,13 +5,15 @@
 #include <cmath>
 #include <vector>
 
-#include "Blur.h"
 #include "EffectOutput.h"
 #include "EngineStatus.h"
+#include "GaussianKernel.h"
 #include "Geometry.h"
 #include "MaskBlend.h"
 #include "Parameters.h"
 #include "Progress.h"
+#include "RowKernels.h"
+#include "SampleRows.h"
 #include "Samples.h"
 #include "hviglint10.h"
 
@@ -89,25 +91,25 @@ extern "C" int32_t hvSharpenDetial(HVEngineProgress *progress, const HVPImage *i
         const float sigma = float(geometryOf(input).toRecord(clampParam(radius, 0.1f, 500.0f, 1.0f)));
         Progress reporter(progress);
         FloatPlane lum, fine, coarse, energy;
-        bool ok = luminanceOf(reporter, input, lum, 0.0, 0.1) && gaussianBlur(reporter, lum, fine, sigma, sigma, 0.1, 0.3) &&
+        bool ok = luminanceOf(reporter, input, lum, 0.0, 0.1) &&
+                  GaussianKernel::blurAny(reporter, lum, fine, sigma, 0.1, 0.3) &&
                   (boost == 0.0f ||
-                   gaussianBlur(reporter, lum, coarse, sigma * (2.0f + 2.0f * detailScale),
-                                sigma * (2.0f + 2.0f * detailScale), 0.3, 0.5));
+                   GaussianKernel::blurAny(reporter, lum, coarse, sigma * (2.0f + 2.0f * detailScale), 0.3, 0.5));
         // How much detail surrounds each pixel, for telling edges from noise.
         if (ok && edgeOnly != 0.0f) {
-            energy.resize(lum.width(), lum.height());
+            FloatPlane detail(lum.width(), lum.height());
             ok = parallelFor(
                      reporter, lum.height(),
                      [&](int64_t y0, int64_t y1) {
                          for (int64_t y = y0; y < y1; ++y) {
                              const float *l = lum.row(y), *f = fine.row(y);
-                             float *e = energy.row(y);
+                             float *e = detail.row(y);
                              for (int64_t x = 0; x < lum.width(); ++x)
                                  e[x] = std::fabs(l[x] - f[x]);
                          }
                      },
                      0.5, 0.55) &&
-                 gaussianBlur(reporter, energy, 2.0f * sigma, 0.55, 0.7);
+                 GaussianKernel::blurAny(reporter, detail, energy, 2.0f * sigma, 0.55, 0.7);
         }
         const EdgeWeight edgeWeight(edgeOnly);
 
@@ -119,7 +121,8 @@ extern "C" int32_t hvSharpenDetial(HVEngineProgress *progress, const HVPImage *i
             return parallelFor(
                 reporter, input->height,
                 [&](int64_t y0, int64_t y1) {
-                    std::vector<float> delta(size_t(lum.width()));
+                    std::vector<float> delta(size_t(lum.width())), sharpened(size_t(lum.width())),
+                        weights(mask ? size_t(lum.width()) : 0);
                     for (int64_t y = y0; y < y1; ++y) {
                         const float *l = lum.row(y), *f = fine.row(y);
                         for (int64_t x = 0; x < lum.width(); ++x) {
@@ -134,17 +137,28 @@ extern "C" int32_t hvSharpenDetial(HVEngineProgress *progress, const HVPImage *i
                             for (int64_t x = 0; x < lum.width(); ++x)
                                 delta[size_t(x)] += boost * top * (f[x] - c[x]);
                         }
+                        if (mask)
+                            loadRow(mask, 0, y, weights.data());
                         for (int p = 0; p < planes; ++p) {
-                            const T *src = rowOf<T>(input, p, y);
-                            T *dst = rowOf<T>(target, p, y);
+                            const T *__restrict src = rowOf<T>(input, p, y);
+                            const float *__restrict d = delta.data();
+                            float *__restrict v = sharpened.data();
                             for (int64_t x = 0; x < lum.width(); ++x)
-                                dst[x] = toSample<T>(src[x] + delta[size_t(x)]);
+                                v[x] = float(src[x]) + d[x];
+                            // Only where the mask is white: a share of the clamped change elsewhere.
+                            if (mask) {
+                                const float *__restrict m = weights.data();
+                                for (int64_t x = 0; x < lum.width(); ++x) {
+                                    const float s = float(src[x]);
+                                    v[x] = s + (std::min(std::max(v[x], 0.0f), top) - s) * m[x];
+                                }
+                            }
+                            toSamples(v, rowOf<T>(target, p, y), lum.width(), 1.0f, top);
                         }
                     }
                 },
-                0.7, 0.95);
+                0.7, 1.0);
         });
-        ok = ok && blendWithMask(reporter, input, mask, target, 0.95, 1.0);
         return out.finish(ok);
     });
 }

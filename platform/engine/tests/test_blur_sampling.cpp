@@ -7,6 +7,7 @@
 #include "EffectOutput.h"
 #include "EngineStatus.h"
 #include "FloatPlane.h"
+#include "Remap.h"
 #include "Sampling.h"
 #include "TestImage.h"
 

@@ -441,6 +441,28 @@ private slots:
         QCOMPARE(dim.level(45, 30, 1), in.level(45, 30, 1));
     }
 
+    void diffusionLeavesAFlatPictureAlone_data()
+    {
+        QTest::addColumn<uint32_t>("layout");
+        QTest::addColumn<int>("type");
+        QTest::newRow("colour, per colour") << uint32_t(HVP_LAYOUT_RGB8) << 0;
+        QTest::newRow("colour, luminance") << uint32_t(HVP_LAYOUT_RGB16) << 1;
+        QTest::newRow("mask, luminance") << uint32_t(HVP_LAYOUT_MASK8) << 1;
+    }
+    void diffusionLeavesAFlatPictureAlone()
+    {
+        // The widest spread, far beyond the picture: there are no surroundings unlike the
+        // pixel, up to the edges and corners.
+        QFETCH(uint32_t, layout);
+        QFETCH(int, type);
+        TestImage in(layout, 150, 97), out = TestImage::empty();
+        in.fillLevels([](int, int, int p) { return 0.3f + 0.2f * p; });
+        const float strong[3] = {2, 2, 2};
+        QCOMPARE(hvDiffusion(nullptr, in.get(), out.get(), 1.0f, strong, strong, 1.0f, type), int32_t(Ok));
+        QCOMPARE(out.get()->type, layout);
+        QVERIFY2(out.maxDifference(in) < 0.003, qPrintable(QString::number(out.maxDifference(in))));
+    }
+
     void reflectorLightsFromItsSide_data()
     {
         QTest::addColumn<float>("direction");
@@ -458,6 +480,23 @@ private slots:
         const float left = out.level(2, 20, 1), right = out.level(77, 20, 1);
         QVERIFY(left > in.level(2, 20, 1) || right > in.level(77, 20, 1));
         QCOMPARE(left > right, leftBrighter);
+    }
+
+    void reflectorRefusesUnknownTypes_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::newRow("-1") << -1;
+        QTest::newRow("4") << 4;
+    }
+    void reflectorRefusesUnknownTypes()
+    {
+        QFETCH(int, type);
+        TestImage in(HVP_LAYOUT_RGB8, 16, 16), out = TestImage::empty();
+        QCOMPARE(hvReflector(nullptr, in.get(), out.get(), type, 0.5f, 0.5f, 0.5f, 0.0f), int32_t(BadArgument));
+        const QByteArray expected = "hvReflector: unknown reflector type " + QByteArray::number(type);
+        QVERIFY2(QByteArray(getErrMsg()).startsWith(expected), getErrMsg());
+        QCOMPARE(out.get()->ownership, int32_t(HVP_OWNER_EMPTY));
+        QVERIFY(!out.get()->plane0);
     }
 
     void reflectorGoldWarmsAndLiftsShadowsMost()
@@ -522,12 +561,36 @@ private slots:
         QVERIFY(out.detail(0) > 1.3 * in.detail(0));
     }
 
+    void sharpenOnlyWhereTheMaskIsWhite_data()
+    {
+        QTest::addColumn<uint32_t>("layout");
+        QTest::addColumn<float>("weight");
+        QTest::newRow("black") << uint32_t(HVP_LAYOUT_RGB8) << 0.0f;
+        QTest::newRow("grey, 16-bit") << uint32_t(HVP_LAYOUT_RGB16) << 0.5f;
+        QTest::newRow("white") << uint32_t(HVP_LAYOUT_RGB8) << 1.0f;
+    }
     void sharpenOnlyWhereTheMaskIsWhite()
     {
-        TestImage in(HVP_LAYOUT_RGB8, 32, 32), mask(HVP_LAYOUT_MASK8, 32, 32), out = TestImage::empty();
+        // Each pixel changes by the mask's share of the change without a mask, clipped values
+        // included (the texture and strong sharpening clip many).
+        QFETCH(uint32_t, layout);
+        QFETCH(float, weight);
+        TestImage in(layout, 32, 32), mask(HVP_LAYOUT_MASK8, 32, 32), out = TestImage::empty(),
+            full = TestImage::empty();
         in.fillLevels(testTexture);
+        mask.fillLevels(weight);
         QCOMPARE(hvSharpenDetial(nullptr, in.get(), mask.get(), out.get(), 1, 2, 0, 0, 0, 0), int32_t(Ok));
-        QCOMPARE(out.maxDifference(in), 0.0);
+        QCOMPARE(hvSharpenDetial(nullptr, in.get(), nullptr, full.get(), 1, 2, 0, 0, 0, 0), int32_t(Ok));
+        const float share = mask.level(0, 0, 0);
+        for (int p = 0; p < 3; ++p)
+            for (int y = 0; y < 32; ++y)
+                for (int x = 0; x < 32; ++x) {
+                    const float expected = in.level(x, y, p) + share * (full.level(x, y, p) - in.level(x, y, p));
+                    QVERIFY2(std::fabs(out.level(x, y, p) - expected) <= 1.01f / 255.0f,
+                             qPrintable(QString("%1,%2,%3: %4 for %5").arg(x).arg(y).arg(p).arg(out.level(x, y, p)).arg(expected)));
+                }
+        if (weight == 0.0f)
+            QCOMPARE(out.maxDifference(in), 0.0);
     }
 };
 
