@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <cstring>
 
 #include "Lanes.h"
@@ -19,6 +20,7 @@ constexpr double kNarrowestRing = 0.7;
 // Below this the halo adds less than a thousandth of full brightness: not worth drawing.
 constexpr float kVisible = 1.0f / 1024;
 constexpr int64_t kColumnChunk = 256; // floats of a grid row one task of a column pass takes
+constexpr int64_t kParallelCells = 1 << 18; // grids smaller than this are blurred on one thread
 
 // One box pass of running sums along the rows [first, last) of a three-channel grid. Each row
 // is copied between dark margins first, so the window moves without a test at either end; the
@@ -224,9 +226,17 @@ bool StarFilterHalo::blurGlow(Progress &progress, double from, double to)
         std::vector<float> &across = m_across;
         const int64_t rowFloats = m_gridWidth * 3;
         const int64_t chunks = (rowFloats + kColumnChunk - 1) / kColumnChunk;
+        // A small grid's six passes take less than handing each to the other cores and back.
+        const bool alone = m_gridWidth * m_gridHeight < kParallelCells;
+        auto pass = [&](int64_t count, const std::function<void(int64_t, int64_t)> &body, double a, double b) {
+            if (!alone)
+                return parallelFor(progress, count, body, a, b);
+            body(0, count);
+            return progress.report(b);
+        };
         for (int k = 0; k < 3; ++k) {
             const double at = from + (to - from) * k / 3.0, step = (to - from) / 6.0;
-            if (!parallelFor(progress, m_gridHeight,
+            if (!pass(m_gridHeight,
                              [&](int64_t first, int64_t last) {
                                  withBestIsa([&](auto) {
                                      boxRows(glow.data(), across.data(), m_gridWidth, first, last, radius);
@@ -234,7 +244,7 @@ bool StarFilterHalo::blurGlow(Progress &progress, double from, double to)
                              },
                              at, at + step))
                 return false;
-            if (!parallelFor(progress, chunks,
+            if (!pass(chunks,
                              [&](int64_t first, int64_t last) {
                                  withBestIsa([&](auto) {
                                      boxColumns(across.data(), glow.data(), rowFloats, m_gridHeight,
