@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <cstring>
+#include <functional>
 
 #include "Lanes.h"
 #include "Progress.h"
@@ -106,7 +106,7 @@ void reuse(std::vector<T> &buffer, size_t size)
 // the next, as light of longer waves bends more.
 struct RingTaps {
     struct Tap {
-        float w[4]; // red, green, blue, 0
+        float w[3]; // red, green, blue
         int64_t dx;
     };
     int64_t outer = 0;
@@ -123,7 +123,7 @@ struct RingTaps {
                 const double r = std::sqrt(double(dx * dx + dy * dy));
                 if (r <= inner)
                     continue;
-                Tap t{{0, 0, 0, 0}, dx};
+                Tap t{{0, 0, 0}, dx};
                 bool any = false;
                 for (int c = 0; c < 3; ++c) {
                     const double z = (r - radii[c]) / width;
