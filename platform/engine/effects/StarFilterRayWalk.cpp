@@ -87,7 +87,6 @@ void StarFilterRayWalk::refreshNext(int s)
     m_nextAt[s] = m_index[s] < m_count ? m_entries[m_index[s]].u + m_direction->offset[s] : INFINITY;
 }
 
-// Applies the events at m_u: lights whose tapers start, peak or end there.
 template <int Stream>
 void StarFilterRayWalk::passStream(float here)
 {
@@ -108,6 +107,7 @@ void StarFilterRayWalk::passStream(float here)
     }
 }
 
+// Applies the events at m_u: lights whose tapers start, peak or end there.
 void StarFilterRayWalk::passEvents()
 {
     const float here = float(m_u);
@@ -137,7 +137,7 @@ inline bool StarFilterRayWalk::drawRuns(StarFilterBand &band)
 {
     const Direction &d = *m_direction;
     const Direction::Step *steps = d.steps.data() - d.stepFirst; // indexed by u
-    const float *wave = d.wave.data() - 2 * d.stepFirst;         // indexed by 2u
+    const float *wave = Rainbow ? d.wave.data() - 2 * d.stepFirst : nullptr; // indexed by 2u
     const int64_t y0 = band.y0();
     const int64_t rowEnd = y0 + band.rows(); // along x: rows at or past it belong to the next band
     const int64_t uStop = rowEnd - 1;        // along y: the band's last row
