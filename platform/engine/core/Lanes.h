@@ -55,6 +55,19 @@ void withBestIsa(const F &kernel)
         runSse2(kernel);
 }
 
+// Eight floats from p, or to p; no alignment needed.
+inline Lanes loadFloats(const float *p)
+{
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void storeFloats(float *p, Lanes v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
 inline Lanes broadcast(float v)
 {
     return Lanes{} + v;

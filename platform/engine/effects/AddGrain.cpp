@@ -80,7 +80,7 @@ public:
         out.resize(size_t((count + kLaneCount - 1) / kLaneCount * kLaneCount));
         for (int64_t k = 0; k < count; k += kLaneCount) {
             const Lanes noise = latticeNoise(IntLanes{0, 1, 2, 3, 4, 5, 6, 7} + int32_t(m_firstColumn + k), j, seed);
-            std::memcpy(out.data() + k, &noise, sizeof noise);
+            storeFloats(out.data() + k, noise);
         }
     }
 
@@ -128,10 +128,7 @@ public:
     template <typename Isa>
     Lanes at(Isa, uint32_t x) const
     {
-        Lanes top;
-        Lanes bottom;
-        std::memcpy(&top, m_top.data() + x, sizeof top);
-        std::memcpy(&bottom, m_bottom.data() + x, sizeof bottom);
+        const Lanes top = loadFloats(m_top.data() + x), bottom = loadFloats(m_bottom.data() + x);
         return top + m_below * (bottom - top);
     }
 
@@ -141,10 +138,8 @@ private:
     {
         field.latticeColumns(j, width, seed, m_columns);
         row.resize((size_t(width) + kLaneCount - 1) / kLaneCount * kLaneCount);
-        for (uint32_t x = 0; x < width; x += kLaneCount) {
-            const Lanes v = field.at(isa, m_columns.data(), x);
-            std::memcpy(row.data() + x, &v, sizeof v);
-        }
+        for (uint32_t x = 0; x < width; x += kLaneCount)
+            storeFloats(row.data() + x, field.at(isa, m_columns.data(), x));
     }
 
     std::vector<float> m_columns;

@@ -135,11 +135,7 @@ extern "C" int32_t hvMaskAdjust(HVEngineProgress *progress, const HVPImage *mask
                         float *values = s.row(0);
                         blurred.row(y, values);
                         withBestIsa([&](auto isa) {
-                            const auto source = [values](uint32_t x) {
-                                Lanes v;
-                                std::memcpy(&v, values + x, sizeof v);
-                                return v;
-                            };
+                            const auto source = [values](uint32_t x) { return loadFloats(values + x); };
                             adjustRow(isa, source, clear, fade, levels, row, width);
                         });
                     } else {

@@ -22,17 +22,10 @@ struct RowPointers {
     const float *lower[3];
 };
 
-inline Lanes loadLanes(const float *p)
-{
-    Lanes v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
 // Eight pixels of four floats as three channels.
 inline void deinterleave(const float *p, Lanes rgb[3])
 {
-    const Lanes q0 = loadLanes(p), q1 = loadLanes(p + 8), q2 = loadLanes(p + 16), q3 = loadLanes(p + 24);
+    const Lanes q0 = loadFloats(p), q1 = loadFloats(p + 8), q2 = loadFloats(p + 16), q3 = loadFloats(p + 24);
     const Lanes rg01 = __builtin_shufflevector(q0, q1, 0, 4, 8, 12, 1, 5, 9, 13);
     const Lanes rg23 = __builtin_shufflevector(q2, q3, 0, 4, 8, 12, 1, 5, 9, 13);
     const Lanes b01 = __builtin_shufflevector(q0, q1, 2, 6, 10, 14, 3, 7, 11, 15);
@@ -52,8 +45,8 @@ inline void compositeChunk(Isa isa, const RowPointers<T> &p, int64_t x, bool ray
         deinterleave(p.rays + x * 4, light);
     for (int ch = 0; ch < 3; ++ch) {
         if (p.upper[0]) {
-            const Lanes a = loadLanes(p.upper[ch] + x);
-            light[ch] += a + (loadLanes(p.lower[ch] + x) - a) * weight;
+            const Lanes a = loadFloats(p.upper[ch] + x);
+            light[ch] += a + (loadFloats(p.lower[ch] + x) - a) * weight;
         }
         // Light is never negative but for rounding.
         const Lanes v = maxOf(light[ch], Lanes{});

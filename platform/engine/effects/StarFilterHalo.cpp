@@ -357,13 +357,11 @@ void StarFilterHalo::spreadRow(int64_t gridRow, float *const channels[3], uint8_
         const int64_t whole = m_width / int64_t(kLaneCount) * int64_t(kLaneCount);
         for (int64_t x = 0; x < whole; x += kLaneCount) {
             IntLanes cell;
-            Lanes t;
             std::memcpy(&cell, &m_pixelCell[size_t(x)], sizeof cell);
-            std::memcpy(&t, &m_pixelWeight[size_t(x)], sizeof t);
+            const Lanes t = loadFloats(&m_pixelWeight[size_t(x)]);
             for (int c = 0; c < 3; ++c) {
                 const Lanes a = gather(isa, g + c, cell), b = gather(isa, g + 3 + c, cell);
-                const Lanes v = a + (b - a) * t;
-                std::memcpy(channels[c] + x, &v, sizeof v);
+                storeFloats(channels[c] + x, a + (b - a) * t);
             }
         }
         for (int64_t x = whole; x < m_width; ++x) {

@@ -1,7 +1,6 @@
 #include "StarFilterRayStrip.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "StarFilterBand.h"
 #include "StarFilterRays.h"
@@ -12,17 +11,16 @@ namespace {
 using Direction = StarFilterRayDirection;
 using Line = StarFilterRayDirection::Line;
 
-// The first step of `line` that draws on `row` or below.
+// The first step of `line` that draws on `row` or below, read where the walks read it.
 int64_t stepAtRow(const Direction &d, const Line &line, int64_t row)
 {
     if (!d.alongX)
         return std::max(line.uFirst, row);
-    int64_t u = std::max(line.uFirst, int64_t(std::ceil((double(row) - d.courseAt(line.index, 0.0)) / d.slope)));
-    while (u > line.uFirst && d.a0At(line.index, u - 1) >= row)
-        --u;
-    while (u < line.uLast && d.a0At(line.index, u) < row)
-        ++u;
-    return u;
+    const int64_t r = row - line.index - d.reachingFirst;
+    const int64_t u = r <= 0                                ? d.stepFirst
+                      : r < int64_t(d.reaching.size()) ? d.reaching[size_t(r)]
+                                                        : d.stepFirst + int64_t(d.steps.size());
+    return std::clamp(u, line.uFirst, line.uLast);
 }
 
 template <bool Rainbow, bool AlongX>
