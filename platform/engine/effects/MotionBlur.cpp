@@ -186,11 +186,14 @@ inline float angleOf(float y, float x)
     return y < 0.0f ? 2.0f * kPi - a : a;
 }
 
-// A spin as a box filter around circles: the picture is read onto rings of whole radii, each with
-// about one sample per pixel of its circumference, every ring is box-filtered around (running sums,
-// wrapping), and every pixel reads its place between the two rings around it. About two reads of
-// the picture whatever the turn. Rings are read wedge by wedge and written tile by tile, so
-// neighbouring rings meet the same cache lines; their samples keep the planes side by side.
+// A spin as a box filter around circles: the picture is read onto rings of whole radii, every ring
+// is box-filtered around (running sums, wrapping), and every pixel reads its place between the two
+// rings around it. A ring holds a sample per pixel of its circumference, or fewer where the turn
+// sweeps a long arc: then each sample is the mean of the picture along its stretch of the arc, and
+// the turn spans kSamplesPerTurn samples. The blur is so long there that the mean's own short box
+// and the reading between samples do not show, while the rings shrink to a small fraction of the
+// picture. Rings are read wedge by wedge and written tile by tile, so neighbouring rings meet the
+// same cache lines; their samples keep the planes side by side.
 class SpinSmear
 {
 public:
@@ -198,9 +201,14 @@ public:
         : m_in(input), m_cx(cx), m_cy(cy), m_turn(turn), m_planes(planeCount(input->type))
     {
         m_radii = int64_t(std::ceil(farthestCorner(input, cx, cy))) + 2;
+        const double most = std::ceil(2.0 * kPi * kSamplesPerTurn / double(std::max(turn, 1e-6f)));
         m_offset.push_back(0);
-        for (int64_t r = 0; r < m_radii; ++r)
-            m_offset.push_back(m_offset.back() + std::max<int64_t>(8, int64_t(std::ceil(2.0 * kPi * double(r)))));
+        for (int64_t r = 0; r < m_radii; ++r) {
+            const int64_t pixels = std::max<int64_t>(8, int64_t(std::ceil(2.0 * kPi * double(r))));
+            const int64_t samples = int64_t(std::min(double(pixels), std::max(8.0, most)));
+            m_offset.push_back(m_offset.back() + samples);
+            m_group.push_back((pixels + samples - 1) / samples);
+        }
         m_rings.resize(static_cast<size_t>(m_offset.back() * m_planes));
     }
 
@@ -226,6 +234,8 @@ public:
 private:
     static constexpr int64_t kWedges = 256;
     static constexpr int64_t kTile = 64;
+    // Samples of a ring the turn spans at least, where a ring holds fewer than one per pixel.
+    static constexpr double kSamplesPerTurn = 16.0;
 
     int64_t count(int64_t r) const { return m_offset[size_t(r) + 1] - m_offset[size_t(r)]; }
     float *ring(int64_t r) { return &m_rings[size_t(m_offset[size_t(r)] * m_planes)]; }
@@ -242,29 +252,41 @@ private:
             planes[p] = reinterpret_cast<const T *>(planeOf(m_in, p));
         for (int64_t wedge = w0; wedge < w1; ++wedge)
             for (int64_t r = 0; r < m_radii; ++r) {
-                const int64_t n = count(r);
+                const int64_t n = count(r), group = m_group[size_t(r)];
                 const int64_t first = (wedge * n + kWedges - 1) / kWedges, last = ((wedge + 1) * n + kWedges - 1) / kWedges;
-                // Along the wedge's piece of the circle by repeated small turns, in double.
-                const double step = 2.0 * double(kPi) / double(n), c = std::cos(step), s = std::sin(step);
+                const double step = 2.0 * double(kPi) / double(n);
                 // Samples no pixel of the picture turns through stay zero.
                 const double reach = 0.5 * double(m_turn) + 2.0 * step;
-                if (!nearPicture(double(r), step * double(first) - reach, step * double(last) + reach))
+                if (first == last || !nearPicture(double(r), step * double(first) - reach, step * double(last) + reach))
                     continue;
-                double ux = std::cos(step * double(first)), uy = std::sin(step * double(first));
+                // Along the wedge's piece of the circle by repeated small turns, in double, a point
+                // a pixel apart at a time: sample i is the mean of the `group` points centred on
+                // its angle.
+                const double fine = step / double(group), c = std::cos(fine), s = std::sin(fine);
+                const double start = step * double(first) - 0.5 * fine * double(group - 1);
+                double ux = std::cos(start), uy = std::sin(start);
+                const float share = scale / float(group);
                 float *samples = ring(r);
                 for (int64_t i = first; i < last; ++i) {
-                    const BilinearTap t = bilinearTap(m_cx + float(double(r) * ux), m_cy + float(double(r) * uy), w, h);
-                    const int64_t top = t.y0 * pitch, bottom = t.y1 * pitch;
-                    for (int p = 0; p < m_planes; ++p) {
-                        const T *q = planes[p];
-                        const float a = float(q[top + t.x0]) + t.fx * (float(q[top + t.x1]) - float(q[top + t.x0]));
-                        const float b =
-                            float(q[bottom + t.x0]) + t.fx * (float(q[bottom + t.x1]) - float(q[bottom + t.x0]));
-                        samples[i * m_planes + p] = (a + t.fy * (b - a)) * scale;
+                    float sum[3] = {};
+                    for (int64_t g = 0; g < group; ++g) {
+                        const BilinearTap t =
+                            bilinearTap(m_cx + float(double(r) * ux), m_cy + float(double(r) * uy), w, h);
+                        const int64_t top = t.y0 * pitch, bottom = t.y1 * pitch;
+                        for (int p = 0; p < m_planes; ++p) {
+                            const T *q = planes[p];
+                            const float a =
+                                float(q[top + t.x0]) + t.fx * (float(q[top + t.x1]) - float(q[top + t.x0]));
+                            const float b =
+                                float(q[bottom + t.x0]) + t.fx * (float(q[bottom + t.x1]) - float(q[bottom + t.x0]));
+                            sum[p] += a + t.fy * (b - a);
+                        }
+                        const double nx = c * ux - s * uy;
+                        uy = s * ux + c * uy;
+                        ux = nx;
                     }
-                    const double nx = c * ux - s * uy;
-                    uy = s * ux + c * uy;
-                    ux = nx;
+                    for (int p = 0; p < m_planes; ++p)
+                        samples[i * m_planes + p] = sum[p] * share;
                 }
             }
     }
@@ -358,6 +380,7 @@ private:
     int m_planes;
     int64_t m_radii = 0;
     std::vector<int64_t> m_offset;
+    std::vector<int64_t> m_group; // picture points averaged into each sample of a ring
     std::vector<float> m_rings;
 };
 

@@ -291,6 +291,68 @@ private slots:
         QVERIFY(std::fabs(total - 1.0) < 0.01);
     }
 
+    void spinIsTheMeanAlongEachPixelsArc_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<int>("centerX");
+        QTest::addColumn<int>("centerY");
+        QTest::addColumn<double>("meanError");
+        // Long arcs, where the rings hold fewer samples than pixels, and short ones where they do
+        // not: there reading between rings softens the squares' edges more than the arc does.
+        QTest::newRow("level 100, centre in the middle") << 100 << 0 << 0 << 0.01;
+        QTest::newRow("level 100, centre beside the picture") << 100 << -150 << 40 << 0.01;
+        QTest::newRow("level 100, centre far off") << 100 << 700 << -500 << 0.01;
+        QTest::newRow("level 10, centre in the middle") << 10 << 0 << 0 << 0.025;
+    }
+    void spinIsTheMeanAlongEachPixelsArc()
+    {
+        // Each pixel against the mean of the picture along its arc, read point by point.
+        QFETCH(int, level);
+        QFETCH(int, centerX);
+        QFETCH(int, centerY);
+        QFETCH(double, meanError);
+        const int w = 160, h = 120;
+        TestImage in(HVP_LAYOUT_RGB16, w, h), out = TestImage::empty();
+        in.fillLevels([](int x, int y, int p) {
+            const float square = ((x / 9 + y / 7) % 2) ? 0.3f : 0.0f;
+            return 0.2f + square + 0.3f * float(std::sin(x * 0.37 + p) * std::cos(y * 0.23));
+        });
+        QCOMPARE(hvMotionBlur(nullptr, in.get(), out.get(), 2, level, centerX, centerY, 0), int32_t(Ok));
+        const double cx = w / 2.0 + centerX, cy = h / 2.0 + centerY, turn = level / 100.0 * M_PI / 4.0;
+        auto at = [&](double x, double y, int p) {
+            x = std::clamp(x, 0.0, w - 1.0);
+            y = std::clamp(y, 0.0, h - 1.0);
+            const int x0 = std::min(int(x), w - 2), y0 = std::min(int(y), h - 2);
+            const double fx = x - x0, fy = y - y0;
+            const double top = in.level(x0, y0, p) + fx * (in.level(x0 + 1, y0, p) - in.level(x0, y0, p));
+            const double bottom =
+                in.level(x0, y0 + 1, p) + fx * (in.level(x0 + 1, y0 + 1, p) - in.level(x0, y0 + 1, p));
+            return top + fy * (bottom - top);
+        };
+        double total = 0, worst = 0;
+        int counted = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const double r = std::hypot(x - cx, y - cy), a = std::atan2(y - cy, x - cx);
+                if (r < 3.0)
+                    continue;
+                for (int p = 0; p < 3; ++p) {
+                    double mean = 0;
+                    const int steps = 400;
+                    for (int i = 0; i < steps; ++i) {
+                        const double t = a + turn * ((i + 0.5) / steps - 0.5);
+                        mean += at(cx + r * std::cos(t), cy + r * std::sin(t), p) / steps;
+                    }
+                    const double error = std::fabs(out.level(x, y, p) - mean);
+                    total += error;
+                    worst = std::max(worst, error);
+                    ++counted;
+                }
+            }
+        const QString seen = QString("mean %1, worst %2").arg(total / counted).arg(worst);
+        QVERIFY2(total / counted < meanError && worst < 0.15, qPrintable(seen));
+    }
+
     void motionKeepsBrightnessAndRemovesDetail_data()
     {
         QTest::addColumn<int>("type");
