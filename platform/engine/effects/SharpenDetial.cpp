@@ -12,6 +12,7 @@
 #include "MaskBlend.h"
 #include "Parameters.h"
 #include "Progress.h"
+#include "ReducedBlur.h"
 #include "RowKernels.h"
 #include "SampleRows.h"
 #include "Samples.h"
@@ -90,27 +91,24 @@ extern "C" int32_t hvSharpenDetial(HVEngineProgress *progress, const HVPImage *i
         // Radius in whole-image pixels, so a reduced preview sharpens the same structures.
         const float sigma = float(geometryOf(input).toRecord(clampParam(radius, 0.1f, 500.0f, 1.0f)));
         Progress reporter(progress);
-        FloatPlane lum, fine, coarse, energy;
+        FloatPlane lum, fine;
+        const int64_t w = input->width, h = input->height;
+        // The medium-detail and edge-energy blurs are wide and smooth: worked on reduced copies.
+        ReducedBlur coarse, energy;
         bool ok = luminanceOf(reporter, input, lum, 0.0, 0.1) &&
-                  GaussianKernel::blurAny(reporter, lum, fine, sigma, 0.1, 0.3) &&
-                  (boost == 0.0f ||
-                   GaussianKernel::blurAny(reporter, lum, coarse, sigma * (2.0f + 2.0f * detailScale), 0.3, 0.5));
+                  GaussianKernel::blurAny(reporter, lum, fine, sigma, 0.1, 0.4) &&
+                  (boost == 0.0f || coarse.run(
+                                        reporter, w, h, sigma * (2.0f + 2.0f * detailScale),
+                                        [&](int64_t y, float *row) { std::copy_n(lum.row(y), w, row); }, 0.4, 0.55));
         // How much detail surrounds each pixel, for telling edges from noise.
-        if (ok && edgeOnly != 0.0f) {
-            FloatPlane detail(lum.width(), lum.height());
-            ok = parallelFor(
-                     reporter, lum.height(),
-                     [&](int64_t y0, int64_t y1) {
-                         for (int64_t y = y0; y < y1; ++y) {
-                             const float *l = lum.row(y), *f = fine.row(y);
-                             float *e = detail.row(y);
-                             for (int64_t x = 0; x < lum.width(); ++x)
-                                 e[x] = std::fabs(l[x] - f[x]);
-                         }
-                     },
-                     0.5, 0.55) &&
-                 GaussianKernel::blurAny(reporter, detail, energy, 2.0f * sigma, 0.55, 0.7);
-        }
+        ok = ok && (edgeOnly == 0.0f || energy.run(
+                                            reporter, w, h, 2.0f * sigma,
+                                            [&](int64_t y, float *row) {
+                                                const float *l = lum.row(y), *f = fine.row(y);
+                                                for (int64_t x = 0; x < w; ++x)
+                                                    row[x] = std::fabs(l[x] - f[x]);
+                                            },
+                                            0.55, 0.7));
         const EdgeWeight edgeWeight(edgeOnly);
 
         const int planes = planeCount(input->type);
@@ -122,7 +120,7 @@ extern "C" int32_t hvSharpenDetial(HVEngineProgress *progress, const HVPImage *i
                 reporter, input->height,
                 [&](int64_t y0, int64_t y1) {
                     std::vector<float> delta(size_t(lum.width())), sharpened(size_t(lum.width())),
-                        weights(mask ? size_t(lum.width()) : 0);
+                        weights(mask ? size_t(lum.width()) : 0), wide(size_t(lum.width())), line;
                     for (int64_t y = y0; y < y1; ++y) {
                         const float *l = lum.row(y), *f = fine.row(y);
                         for (int64_t x = 0; x < lum.width(); ++x) {
@@ -130,10 +128,13 @@ extern "C" int32_t hvSharpenDetial(HVEngineProgress *progress, const HVPImage *i
                             const float above = std::max(std::fabs(high) - floor, 0.0f);
                             delta[size_t(x)] = amount * top * std::copysign(above, high);
                         }
-                        if (edgeOnly != 0.0f)
-                            edgeWeight.apply(energy.row(y), delta.data(), lum.width());
+                        if (edgeOnly != 0.0f) {
+                            energy.row(y, wide.data(), line);
+                            edgeWeight.apply(wide.data(), delta.data(), lum.width());
+                        }
                         if (boost != 0.0f) {
-                            const float *c = coarse.row(y);
+                            coarse.row(y, wide.data(), line);
+                            const float *c = wide.data();
                             for (int64_t x = 0; x < lum.width(); ++x)
                                 delta[size_t(x)] += boost * top * (f[x] - c[x]);
                         }

@@ -7,6 +7,8 @@
 #include "EffectOutput.h"
 #include "EngineStatus.h"
 #include "FloatPlane.h"
+#include "GaussianKernel.h"
+#include "ReducedBlur.h"
 #include "Remap.h"
 #include "Sampling.h"
 #include "TestImage.h"
@@ -105,6 +107,49 @@ private slots:
             for (int64_t x = 0; x < 321; x += 4)
                 QVERIFY2(std::fabs(p.row(y)[x] - full.row(y)[x]) < 0.01f * peak,
                          qPrintable(QString("%1,%2: %3 %4").arg(x).arg(y).arg(p.row(y)[x]).arg(full.row(y)[x])));
+    }
+
+    void reducedBlurMatchesTheFullSizeBlur_data()
+    {
+        QTest::addColumn<float>("sigma");
+        QTest::addColumn<int>("reduction");
+        QTest::newRow("narrow, at full size") << 2.0f << 1;
+        QTest::newRow("reduced by 2") << 6.0f << 2;
+        QTest::newRow("reduced by 5") << 13.0f << 5;
+    }
+    void reducedBlurMatchesTheFullSizeBlur()
+    {
+        // Read back at full size, the blur worked on a reduced copy spreads a point as far as the
+        // full-size blur, and on a picture with edges and texture stays close to it everywhere.
+        QFETCH(float, sigma);
+        QFETCH(int, reduction);
+        Progress progress(nullptr);
+        const auto blurred = [&](const FloatPlane &in, FloatPlane &out) {
+            ReducedBlur blur;
+            QVERIFY(blur.run(progress, in.width(), in.height(), sigma,
+                             [&](int64_t y, float *row) { std::copy_n(in.row(y), in.width(), row); }, 0.0, 1.0));
+            QCOMPARE(blur.reduction(), int64_t(reduction));
+            out.resize(in.width(), in.height());
+            std::vector<float> line;
+            for (int64_t y = 0; y < in.height(); ++y)
+                blur.row(y, out.row(y), line);
+        };
+        FloatPlane point;
+        blurred(impulse(161), point);
+        checkSpread(point, sigma, sigma, 1e-3, 0.05);
+
+        FloatPlane picture(203, 151), reduced, full;
+        for (int64_t y = 0; y < picture.height(); ++y)
+            for (int64_t x = 0; x < picture.width(); ++x)
+                picture.row(y)[x] = (x > 90 ? 0.6f : 0.1f) + 0.3f * testTexture(int(x), int(y), 0);
+        blurred(picture, reduced);
+        QVERIFY(GaussianKernel::blurAny(progress, picture, full, sigma, 0.0, 1.0));
+        float worst = 0.0f;
+        for (int64_t y = 0; y < picture.height(); ++y)
+            for (int64_t x = 0; x < picture.width(); ++x)
+                worst = std::max(worst, std::fabs(reduced.row(y)[x] - full.row(y)[x]));
+        // Within 6 % of the step.
+        QVERIFY2(worst < 0.03f, qPrintable(QString::number(worst)));
     }
 
     void boxWithFractionalRadiusWeighsTheOuterSample()
