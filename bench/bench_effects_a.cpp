@@ -133,8 +133,10 @@ void BM_Reflector(benchmark::State &state)
 
 void BM_SharpenDetial(benchmark::State &state)
 {
+    // radius; from 3 the edge-energy blur is worked on a reduced copy
+    const float radius = float(state.range(0));
     run(state, [&](HVPImage *out) {
-        return hvSharpenDetial(nullptr, &photo().image, nullptr, out, 2, 1, 1, 0.1f, 1, 0.5f);
+        return hvSharpenDetial(nullptr, &photo().image, nullptr, out, radius, 1.5f, 1, 0.1f, 1, 0.5f);
     });
 }
 
@@ -157,7 +159,7 @@ HV_BENCH(BM_GeomDistortion)->Arg(0)->Arg(1)->Arg(2)->Arg(3);
 HV_BENCH(BM_SplitPrism);
 HV_BENCH(BM_Diffusion);
 HV_BENCH(BM_Reflector);
-HV_BENCH(BM_SharpenDetial);
+HV_BENCH(BM_SharpenDetial)->Arg(2)->Arg(3);
 HV_BENCH(BM_DepthMapToBlurMap);
 } // namespace
 

@@ -38,11 +38,13 @@ bool ReducedBlur::run(Progress &progress, int64_t width, int64_t height, float s
                    std::vector<float> row(static_cast<size_t>(width)), line(static_cast<size_t>(sw));
                    for (int64_t j = j0; j < j1; ++j) {
                        float *dst = small.row(j);
+                       if (k == 1) {
+                           source(j, dst);
+                           continue;
+                       }
                        std::fill(dst, dst + sw, 0.0f);
                        const float *weights = down.weights(j);
                        for (int64_t t = 0; t < down.count(j); ++t) {
-                           if (weights[t] == 0.0f)
-                               continue;
                            source(down.first(j) + t, row.data());
                            across.row(row.data(), line.data());
                            for (int64_t x = 0; x < sw; ++x)
@@ -56,6 +58,10 @@ bool ReducedBlur::run(Progress &progress, int64_t width, int64_t height, float s
 
 void ReducedBlur::row(int64_t y, float *out, std::vector<float> &line) const
 {
+    if (m_reduction == 1) {
+        std::copy_n(m_blurred.row(y), m_blurred.width(), out);
+        return;
+    }
     line.resize(size_t(m_blurred.width()));
     m_upDown.column([&](int64_t sy) { return m_blurred.row(sy); }, y, line.data(), m_blurred.width());
     m_upAcross.row(line.data(), out);
