@@ -128,65 +128,77 @@ bool BokehBlur::run(Progress &progress, Scratch &scratch, int64_t width, int64_t
 {
     const std::vector<char> all(wanted ? 0 : size_t(height), 1);
     const std::vector<char> &rows = wanted ? *wanted : all;
-    if (m_reduction <= 1.0)
+    if (!reduces())
         return convolve(progress, width, height, source, sink, rows, from, to);
+    const double step = (to - from) / 3.0;
+    return blurReduced(progress, scratch, width, height, source, rows, from, from + 2 * step) &&
+           forRows(
+               progress, rows,
+               [&](int64_t y) {
+                   thread_local std::vector<float> line, row;
+                   row.resize(size_t(width));
+                   enlargedRow(scratch, y, row.data(), line);
+                   sink(y, row.data());
+               },
+               from + 2 * step, to);
+}
+
+bool BokehBlur::blurReduced(Progress &progress, Scratch &scratch, int64_t width, int64_t height,
+                            const RowSource &source, const std::vector<char> &rows, double from, double to) const
+{
     // Reduced on the way in and enlarged on the way out, a row at a time.
     const int64_t sw = std::max<int64_t>(1, int64_t(std::ceil(width / m_reduction)));
     const int64_t sh = std::max<int64_t>(1, int64_t(std::ceil(height / m_reduction)));
-    const ResampleAxis across(width, sw), down(height, sh), upAcross(sw, width), upDown(sh, height);
-    const std::vector<char> blurredRows = sourcesOf(upDown, rows, sh);
+    const ResampleAxis across(width, sw), down(height, sh);
+    scratch.upAcross = ResampleAxis(sw, width);
+    scratch.upDown = ResampleAxis(sh, height);
+    const std::vector<char> blurredRows = sourcesOf(scratch.upDown, rows, sh);
     const std::vector<char> smallRows = widened(blurredRows, m_workRadius);
     // Rows not flagged keep what an earlier run left: nothing reads them.
     FloatPlane &small = scratch.small, &blurred = scratch.blurred;
     small.resize(sw, sh);
     blurred.resize(sw, sh);
-    const double step = (to - from) / 3.0;
+    const double mid = (from + to) / 2.0;
     // Each reduced row is the weighted sum of the narrowed source rows it covers; neighbouring
     // reduced rows share at most their boundary row, which is narrowed once for both.
-    const bool reduced = parallelFor(
-        progress, sh,
-        [&](int64_t j0, int64_t j1) {
-            thread_local std::vector<float> row, line;
-            row.resize(size_t(width));
-            line.resize(size_t(sw));
-            int64_t narrowed = -1;
-            for (int64_t j = j0; j < j1; ++j) {
-                if (!smallRows[size_t(j)])
-                    continue;
-                float *dst = small.row(j);
-                std::fill(dst, dst + sw, 0.0f);
-                const float *weights = down.weights(j);
-                for (int64_t t = 0; t < down.count(j); ++t) {
-                    const int64_t y = down.first(j) + t;
-                    if (y != narrowed) {
-                        source(y, row.data());
-                        across.row(row.data(), line.data());
-                        narrowed = y;
-                    }
-                    const float weight = weights[t];
-                    for (int64_t x = 0; x < sw; ++x)
-                        dst[x] += weight * line[size_t(x)];
-                }
-            }
-        },
-        from, from + step);
-    const bool blurredOk =
-        reduced && convolve(
-                       progress, sw, sh,
-                       [&](int64_t y, float *row) { std::copy(small.row(y), small.row(y) + sw, row); },
-                       [&](int64_t y, const float *row) { std::copy(row, row + sw, blurred.row(y)); }, blurredRows,
-                       from + step, from + 2 * step);
-    return blurredOk && forRows(
-                            progress, rows,
-                            [&](int64_t y) {
-                                thread_local std::vector<float> line, row;
-                                line.resize(size_t(sw));
-                                row.resize(size_t(width));
-                                upDown.column([&](int64_t sy) { return blurred.row(sy); }, y, line.data(), sw);
-                                upAcross.row(line.data(), row.data());
-                                sink(y, row.data());
-                            },
-                            from + 2 * step, to);
+    return parallelFor(
+               progress, sh,
+               [&](int64_t j0, int64_t j1) {
+                   thread_local std::vector<float> row, line;
+                   row.resize(size_t(width));
+                   line.resize(size_t(sw));
+                   int64_t narrowed = -1;
+                   for (int64_t j = j0; j < j1; ++j) {
+                       if (!smallRows[size_t(j)])
+                           continue;
+                       float *dst = small.row(j);
+                       std::fill(dst, dst + sw, 0.0f);
+                       const float *weights = down.weights(j);
+                       for (int64_t t = 0; t < down.count(j); ++t) {
+                           const int64_t y = down.first(j) + t;
+                           if (y != narrowed) {
+                               source(y, row.data());
+                               across.row(row.data(), line.data());
+                               narrowed = y;
+                           }
+                           const float weight = weights[t];
+                           for (int64_t x = 0; x < sw; ++x)
+                               dst[x] += weight * line[size_t(x)];
+                       }
+                   }
+               },
+               from, mid) &&
+           convolve(
+               progress, sw, sh, [&](int64_t y, float *row) { std::copy(small.row(y), small.row(y) + sw, row); },
+               [&](int64_t y, const float *row) { std::copy(row, row + sw, blurred.row(y)); }, blurredRows, mid, to);
+}
+
+void BokehBlur::enlargedRow(const Scratch &scratch, int64_t y, float *row, std::vector<float> &line)
+{
+    const FloatPlane &blurred = scratch.blurred;
+    line.resize(size_t(blurred.width()));
+    scratch.upDown.column([&](int64_t sy) { return blurred.row(sy); }, y, line.data(), blurred.width());
+    scratch.upAcross.row(line.data(), row);
 }
 
 bool BokehBlur::convolve(Progress &progress, int64_t width, int64_t height, const RowSource &source,

@@ -8,6 +8,7 @@
 #include "FloatPlane.h"
 #include "Geometry.h"
 #include "HVPImage.h"
+#include "Sampling.h"
 
 namespace hvengine {
 
@@ -33,6 +34,9 @@ public:
     struct Scratch {
         FloatPlane small;
         FloatPlane blurred;
+        // How the blurred copy is enlarged back, across and down.
+        ResampleAxis upAcross{1, 1};
+        ResampleAxis upDown{1, 1};
     };
 
     // Blurs a width x height picture read a row at a time and hands the result over a row at a
@@ -41,6 +45,14 @@ public:
     // need are read. Reports in [from, to]; false when stopped.
     bool run(Progress &progress, Scratch &scratch, int64_t width, int64_t height, const RowSource &source,
              const RowSink &sink, double from, double to, const std::vector<char> *wanted = nullptr) const;
+
+    // A run in two halves, for callers that combine several blurs row by row: when the blur works
+    // on a reduced image, blurReduced() leaves in `scratch` the reduced result the flagged rows
+    // need, and enlargedRow() reads row y of it back at full size (`line`: scratch space).
+    bool reduces() const { return m_reduction > 1.0; }
+    bool blurReduced(Progress &progress, Scratch &scratch, int64_t width, int64_t height, const RowSource &source,
+                     const std::vector<char> &wanted, double from, double to) const;
+    static void enlargedRow(const Scratch &scratch, int64_t y, float *row, std::vector<float> &line);
 
     // The opening's radius on the (possibly reduced) image the runs work on, and the reduction.
     int workRadius() const { return m_workRadius; }

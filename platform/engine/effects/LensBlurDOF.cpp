@@ -115,59 +115,79 @@ extern "C" int32_t hvLensBlurDOF(HVEngineProgress *progress, const HVPImage *inp
             },
             0.0, 0.03);
 
-        // Per channel: the sharp picture, then each blur level, weighted by depth into one sum.
+        // Per channel: the blur levels first, those on reduced images kept reduced and the others
+        // summed by depth weight into `sum`; then one pass adds the sharp picture and the reduced
+        // levels, enlarged a row at a time, and writes the channel: no full-size plane per level.
         HVPImage *target = out.get();
-        FloatPlane sum(w, h);
-        BokehBlur::Scratch scratch;
+        FloatPlane sum;
+        std::vector<char> summed(static_cast<size_t>(h));
+        std::vector<BokehBlur::Scratch> scratch(levels.size());
         const double share = 0.97 / planes;
         for (int c = 0; c < planes && ok; ++c) {
             const double from = 0.03 + c * share;
-            ok = withSamples(input, [&](auto tag) {
+            std::fill(summed.begin(), summed.end(), 0);
+            std::vector<BokehBlur> blurs;
+            for (const float r : levels)
+                blurs.emplace_back(shapes[size_t(c)], r);
+            const auto source = [&](int64_t y, float *row) { loadBoostedRow(input, c, y, boost, threshold, row); };
+            const double levelShare = share * 0.8 / std::max<size_t>(1, levels.size() - 1);
+            for (size_t k = 1; k < levels.size() && ok; ++k) {
+                const double at = from + (k - 1) * levelShare;
+                const float *weight = weightOf[k].data();
+                if (blurs[k].reduces()) {
+                    ok = blurs[k].blurReduced(reporter, scratch[k], w, h, source, rowsOf[k], at, at + levelShare);
+                    continue;
+                }
+                if (sum.empty())
+                    sum.resize(w, h);
+                ok = blurs[k].run(
+                    reporter, scratch[k], w, h, source,
+                    [&](int64_t y, const float *row) {
+                        depthRow(y, [&](const auto *d) {
+                            float *dst = sum.row(y);
+                            if (!summed[size_t(y)])
+                                std::fill_n(dst, w, 0.0f);
+                            summed[size_t(y)] = 1;
+                            for (int64_t x = 0; x < w; ++x)
+                                dst[x] += weight[d[x]] * row[x];
+                            return true;
+                        });
+                    },
+                    at, at + levelShare, &rowsOf[k]);
+            }
+            ok = ok && withSamples(input, [&](auto tag) {
                 using T = decltype(tag);
-                const float scale = 1.0f / sampleMax<T>();
-                // The sharp level is the untouched picture: no highlight boost in focus.
+                const float scale = 1.0f / sampleMax<T>(), top = sampleMax<T>();
                 return parallelFor(
                     reporter, h,
                     [&](int64_t y0, int64_t y1) {
+                        std::vector<float> value(static_cast<size_t>(w)), level(static_cast<size_t>(w)), line;
                         for (int64_t y = y0; y < y1; ++y)
                             depthRow(y, [&](const auto *d) {
+                                // The sharp level is the untouched picture: no highlight boost in focus.
                                 const T *src = rowOf<T>(input, c, y);
-                                float *dst = sum.row(y);
-                                const float *weight = weightOf[0].data();
+                                const float *sharp = weightOf[0].data();
+                                float *v = value.data();
                                 for (int64_t x = 0; x < w; ++x)
-                                    dst[x] = weight[d[x]] * (src[x] * scale);
+                                    v[x] = sharp[d[x]] * (src[x] * scale);
+                                if (summed[size_t(y)]) {
+                                    const float *s = sum.row(y);
+                                    for (int64_t x = 0; x < w; ++x)
+                                        v[x] += s[x];
+                                }
+                                for (size_t k = 1; k < levels.size(); ++k) {
+                                    if (!blurs[k].reduces() || !rowsOf[k][size_t(y)])
+                                        continue;
+                                    BokehBlur::enlargedRow(scratch[k], y, level.data(), line);
+                                    const float *weight = weightOf[k].data();
+                                    for (int64_t x = 0; x < w; ++x)
+                                        v[x] += weight[d[x]] * level[size_t(x)];
+                                }
+                                toSamples(v, rowOf<T>(target, c, y), w, top, top);
                                 return true;
                             });
                     },
-                    from, from + share * 0.05);
-            });
-            const double levelShare = share * 0.9 / std::max<size_t>(1, levels.size() - 1);
-            for (size_t k = 1; k < levels.size() && ok; ++k) {
-                const double at = from + share * 0.05 + (k - 1) * levelShare;
-                const float *weight = weightOf[k].data();
-                ok = BokehBlur(shapes[size_t(c)], levels[k])
-                         .run(
-                             reporter, scratch, w, h,
-                             [&](int64_t y, float *row) { loadBoostedRow(input, c, y, boost, threshold, row); },
-                             [&](int64_t y, const float *row) {
-                                 depthRow(y, [&](const auto *d) {
-                                     float *dst = sum.row(y);
-                                     for (int64_t x = 0; x < w; ++x)
-                                         dst[x] += weight[d[x]] * row[x];
-                                     return true;
-                                 });
-                             },
-                             at, at + levelShare, &rowsOf[k]);
-            }
-            ok = ok && withSamples(target, [&](auto tag) {
-                using T = decltype(tag);
-                return parallelFor(
-                    reporter, h,
-                    [&](int64_t y0, int64_t y1) {
-                        for (int64_t y = y0; y < y1; ++y)
-                            toSamples(sum.row(y), rowOf<T>(target, c, y), w, sampleMax<T>(), sampleMax<T>());
-                    },
-                    from + share * 0.95, from + share);
+                    from + share * 0.8, from + share);
             });
         }
         return out.finish(ok);
