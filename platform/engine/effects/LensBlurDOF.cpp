@@ -98,18 +98,33 @@ extern "C" int32_t hvLensBlurDOF(HVEngineProgress *progress, const HVPImage *inp
                 return use(rowOf<D>(depth, 0, y));
             });
         };
+        // Which depth samples each level uses; a row needs a level when one of its samples does.
+        std::vector<std::vector<char>> usedBy(levels.size(), std::vector<char>(size_t(depthTop) + 1));
+        for (size_t k = 0; k < levels.size(); ++k)
+            for (int v = 0; v <= depthTop; ++v)
+                usedBy[k][size_t(v)] = weightOf[k][size_t(v)] > 0.0f;
         bool ok = parallelFor(
             reporter, h,
             [&](int64_t y0, int64_t y1) {
+                std::vector<char> present(size_t(depthTop) + 1);
+                std::vector<uint16_t> seen;
                 for (int64_t y = y0; y < y1; ++y)
                     depthRow(y, [&](const auto *d) {
+                        // The row's distinct samples, found in one pass.
+                        seen.clear();
+                        for (int64_t x = 0; x < w; ++x)
+                            if (!present[d[x]]) {
+                                present[d[x]] = 1;
+                                seen.push_back(uint16_t(d[x]));
+                            }
                         for (size_t k = 0; k < levels.size(); ++k) {
-                            const float *weight = weightOf[k].data();
                             bool any = false;
-                            for (int64_t x = 0; x < w && !any; ++x)
-                                any = weight[d[x]] > 0.0f;
+                            for (size_t i = 0; i < seen.size() && !any; ++i)
+                                any = usedBy[k][seen[i]];
                             rowsOf[k][size_t(y)] = any;
                         }
+                        for (const uint16_t v : seen)
+                            present[v] = 0;
                         return true;
                     });
             },
