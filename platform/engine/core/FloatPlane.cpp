@@ -28,51 +28,41 @@ FloatPlane::~FloatPlane()
         PlaneRecycler::give(m_data, m_bytes);
 }
 
-void FloatPlane::allocate(int64_t width, int64_t height)
+bool FloatPlane::reshape(int64_t width, int64_t height)
 {
+    if (width * height == m_width * m_height && m_data) {
+        m_width = width;
+        m_height = height;
+        return true;
+    }
+    FloatPlane().swap(*this);
     const size_t bytes = size_t(width * height) * sizeof(float);
-    FloatPlane old;
-    swap(old);
-    m_width = width;
-    m_height = height;
-    if (bytes == 0)
-        return;
+    if (bytes == 0) {
+        m_width = width;
+        m_height = height;
+        return false;
+    }
     // Large planes come and go on every run of a blur; memory an earlier one held saves a page
     // fault per 4 KB.
-    if (void *kept = PlaneRecycler::take(bytes)) {
-        m_data = static_cast<float *>(kept);
-        m_bytes = bytes;
-        return;
-    }
-    void *fresh = nullptr;
-    if (posix_memalign(&fresh, kAlignment, bytes) != 0 || !fresh) {
-        m_width = m_height = 0;
+    void *memory = PlaneRecycler::take(bytes);
+    if (!memory && (posix_memalign(&memory, kAlignment, bytes) != 0 || !memory))
         throw std::bad_alloc();
-    }
-    m_data = static_cast<float *>(fresh);
+    m_data = static_cast<float *>(memory);
     m_bytes = bytes;
+    m_width = width;
+    m_height = height;
+    return false;
 }
 
 void FloatPlane::resize(int64_t width, int64_t height)
 {
-    if (width * height == m_width * m_height && m_data) {
-        m_width = width;
-        m_height = height;
-        return;
-    }
-    allocate(width, height);
-    if (m_data)
-        std::memset(m_data, 0, size_t(width * height) * sizeof(float));
+    if (!reshape(width, height) && m_data)
+        std::memset(m_data, 0, m_bytes);
 }
 
 void FloatPlane::resizeForOverwrite(int64_t width, int64_t height)
 {
-    if (width * height == m_width * m_height && m_data) {
-        m_width = width;
-        m_height = height;
-        return;
-    }
-    allocate(width, height);
+    reshape(width, height);
 }
 
 void FloatPlane::swap(FloatPlane &other) noexcept

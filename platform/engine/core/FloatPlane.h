@@ -41,8 +41,8 @@ public:
     void swap(FloatPlane &other) noexcept;
 
 private:
-    // True when the memory was cleared (fresh from the system), false when it holds old samples.
-    void allocate(int64_t width, int64_t height);
+    // Gives the plane this shape; true when it kept its memory and samples (same sample count).
+    bool reshape(int64_t width, int64_t height);
 
     int64_t m_width = 0;
     int64_t m_height = 0;
