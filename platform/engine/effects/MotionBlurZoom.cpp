@@ -19,11 +19,13 @@ constexpr int64_t kBlock = 64;
 // Most floats a sector's grid and boxes may hold, per pixel of the picture.
 constexpr double kGridBudget = 2.5;
 
-// One plane of samples, row after row `pitch` apart.
+// One plane of samples, row after row `pitch` apart, neighbours in a row `step` apart (a
+// transposed view of a picture has rows one sample apart and neighbours a picture row apart).
 template <typename T>
 struct PlaneView {
     T *data;
     int64_t pitch;
+    int64_t step = 1;
 };
 
 // Around the centre the picture falls into four sectors: above and below it where the rays run
@@ -83,22 +85,19 @@ public:
 
     bool empty() const { return m_rows == 0; }
 
-    // Smears one plane; `sums` and `box` are scratch space shared by the sectors.
+    // Smears one plane; `sums` is scratch space shared by the sectors.
     template <typename T>
-    bool run(Progress &progress, PlaneView<const T> in, PlaneView<T> out, std::vector<float> &sums,
-             std::vector<float> &box, double from, double to)
+    bool run(Progress &progress, PlaneView<const T> in, PlaneView<T> out, std::vector<float> &sums, double from,
+             double to)
     {
         // Row j of the sums holds the weighted samples of the grid rows before j, so row 0 is zero;
         // samples weigh 1 / d, which spreads the box evenly in log d.
         sums.resize(size_t((m_gridRows + 1) * m_rays));
         std::fill_n(sums.begin(), m_rays, 0.0f);
-        box.resize(size_t(m_rows * m_rays));
         m_sums = sums.data();
-        m_box = box.data();
         const double span = to - from;
         return sample(progress, in, from, from + span * 0.4) &&
-               accumulate(progress, from + span * 0.4, from + span * 0.55) &&
-               smear(progress, from + span * 0.55, from + span * 0.75) && write(progress, out, from + span * 0.75, to);
+               accumulate(progress, from + span * 0.4, from + span * 0.55) && write(progress, out, from + span * 0.55, to);
     }
 
 private:
@@ -169,33 +168,25 @@ private:
         return {j, float(at - double(j))};
     }
 
-    // Each picture row's box along every ray: the weighted sum between the box's ends over the sum
-    // of the weights there.
-    bool smear(Progress &progress, double from, double to)
+    // Row t's box along rays k0 <= k < k1: the weighted sum between the box's ends over the sum of
+    // the weights there.
+    void boxOf(int64_t t, int64_t k0, int64_t k1, float *box) const
     {
-        return parallelFor(
-            progress, m_rows,
-            [&](int64_t t0, int64_t t1) {
-                for (int64_t t = t0; t < t1; ++t) {
-                    const double d = m_near + double(t);
-                    const Between lo = between((d * m_shrink - m_first) / double(m_rowStep));
-                    const Between hi = between((d * m_grow - m_first) / double(m_rowStep));
-                    auto weightAt = [&](const Between &b) {
-                        const double w0 = m_weights[size_t(b.row)], w1 = m_weights[size_t(b.row) + 1];
-                        return w0 + b.fraction * (w1 - w0);
-                    };
-                    const float norm = float(1.0 / (weightAt(hi) - weightAt(lo)));
-                    const float *lo0 = &m_sums[size_t(lo.row * m_rays)], *lo1 = lo0 + m_rays;
-                    const float *hi0 = &m_sums[size_t(hi.row * m_rays)], *hi1 = hi0 + m_rays;
-                    float *box = &m_box[size_t(t * m_rays)];
-                    for (int64_t k = 0; k < m_rays; ++k) {
-                        const float a = lo0[k] + lo.fraction * (lo1[k] - lo0[k]);
-                        const float b = hi0[k] + hi.fraction * (hi1[k] - hi0[k]);
-                        box[k] = (b - a) * norm;
-                    }
-                }
-            },
-            from, to);
+        const double d = m_near + double(t);
+        const Between lo = between((d * m_shrink - m_first) / double(m_rowStep));
+        const Between hi = between((d * m_grow - m_first) / double(m_rowStep));
+        auto weightAt = [&](const Between &b) {
+            const double w0 = m_weights[size_t(b.row)], w1 = m_weights[size_t(b.row) + 1];
+            return w0 + b.fraction * (w1 - w0);
+        };
+        const float norm = float(1.0 / (weightAt(hi) - weightAt(lo)));
+        const float *lo0 = &m_sums[size_t(lo.row * m_rays)], *lo1 = lo0 + m_rays;
+        const float *hi0 = &m_sums[size_t(hi.row * m_rays)], *hi1 = hi0 + m_rays;
+        for (int64_t k = k0; k < k1; ++k) {
+            const float a = lo0[k] + lo.fraction * (lo1[k] - lo0[k]);
+            const float b = hi0[k] + hi.fraction * (hi1[k] - hi0[k]);
+            box[k - k0] = (b - a) * norm;
+        }
     }
 
     // The sector's pixels: |v - cv| < d, or <= d when closed (the left and right sectors are closed,
@@ -208,7 +199,8 @@ private:
             progress, m_rows,
             [&](int64_t t0, int64_t t1) {
                 thread_local std::vector<int32_t> at;
-                thread_local std::vector<float> fraction, values;
+                thread_local std::vector<float> fraction, values, box;
+                thread_local std::vector<T> samples;
                 for (int64_t t = t0; t < t1; ++t) {
                     const double d = m_near + double(t);
                     const int64_t first = std::max<int64_t>(
@@ -231,12 +223,23 @@ private:
                         at[size_t(i)] = int32_t(k);
                         fraction[size_t(i)] = r - k;
                     }
-                    const float *rays = &m_box[size_t(t * m_rays)];
+                    // The box along just the rays the row reads.
+                    const int64_t k0 = at[0], k1 = at[size_t(n - 1)] + 2;
+                    box.resize(size_t(k1 - k0));
+                    boxOf(t, k0, k1, box.data());
                     for (int64_t i = 0; i < n; ++i) {
-                        const float *ray = rays + at[size_t(i)];
+                        const float *ray = box.data() + (at[size_t(i)] - k0);
                         values[size_t(i)] = ray[0] + fraction[size_t(i)] * (ray[1] - ray[0]);
                     }
-                    toSamples(values.data(), out.data + rowAt(d) * out.pitch + first, n, top, top);
+                    T *row = out.data + rowAt(d) * out.pitch + first * out.step;
+                    if (out.step == 1) {
+                        toSamples(values.data(), row, n, top, top);
+                        continue;
+                    }
+                    samples.resize(size_t(n));
+                    toSamples(values.data(), samples.data(), n, top, top);
+                    for (int64_t i = 0; i < n; ++i)
+                        row[i * out.step] = samples[size_t(i)];
                 }
             },
             from, to);
@@ -257,14 +260,12 @@ private:
     int64_t m_rays = 0;
     std::vector<double> m_weights;
     float *m_sums = nullptr;
-    float *m_box = nullptr;
 };
 
-// Transposes a rows x columns plane into `out` (columns x rows), in blocks that stay in cache;
-// with `keep`, only the target pixels keep(x, y) accepts.
-template <typename T, typename Keep>
+// Transposes a rows x columns plane into `out` (columns x rows), in blocks that stay in cache.
+template <typename T>
 bool transpose(Progress &progress, PlaneView<const T> in, int64_t rows, int64_t columns, PlaneView<T> out,
-               const Keep &keep, double from, double to)
+               double from, double to)
 {
     return parallelFor(
         progress, (columns + kBlock - 1) / kBlock,
@@ -274,8 +275,7 @@ bool transpose(Progress &progress, PlaneView<const T> in, int64_t rows, int64_t 
                     for (int64_t x = x0; x < std::min(columns, x0 + kBlock); ++x) {
                         T *target = out.data + x * out.pitch;
                         for (int64_t y = y0; y < std::min(rows, y0 + kBlock); ++y)
-                            if (keep(y, x))
-                                target[y] = in.data[y * in.pitch + x];
+                            target[y] = in.data[y * in.pitch + x];
                     }
         },
         from, to);
@@ -294,28 +294,22 @@ bool zoomSmear(Progress &progress, const HVPImage *input, HVPImage *output, floa
         using T = decltype(tag);
         const int64_t pitchIn = int64_t(input->stride) / int64_t(sizeof(T));
         const int64_t pitchOut = int64_t(output->stride) / int64_t(sizeof(T));
-        std::vector<T> across(size_t(w * h)), smeared(size_t(w * h));
-        std::vector<float> sums, box;
-        const PlaneView<T> turned{across.data(), h}, result{smeared.data(), h};
-        const auto all = [](int64_t, int64_t) { return true; };
-        // The pixels of the left and right sectors: |x - cx| >= |y - cy|, the centre's own aside.
-        const auto sideways = [&](int64_t x, int64_t y) {
-            const float dx = std::fabs(float(x) - cx), dy = std::fabs(float(y) - cy);
-            return dx >= dy && dx > 0.0f;
-        };
+        std::vector<T> across(size_t(w * h));
+        std::vector<float> sums;
+        const PlaneView<T> turned{across.data(), h};
         for (int p = 0; p < planes; ++p) {
             const double at = p * share, step = share / 6.0;
             const PlaneView<const T> in{reinterpret_cast<const T *>(planeOf(input, p)), pitchIn};
             const PlaneView<T> out{reinterpret_cast<T *>(planeOf(output, p)), pitchOut};
-            const bool ok = (below.empty() || below.run<T>(progress, in, out, sums, box, at, at + step)) &&
-                            (above.empty() || above.run<T>(progress, in, out, sums, box, at + step, at + 2 * step)) &&
-                            transpose<T>(progress, in, h, w, turned, all, at + 2 * step, at + 2.5 * step) &&
-                            (right.empty() || right.run<T>(progress, {turned.data, h}, result, sums, box, at + 2.5 * step,
-                                                           at + 4 * step)) &&
-                            (left.empty() || left.run<T>(progress, {turned.data, h}, result, sums, box, at + 4 * step,
-                                                         at + 5.5 * step)) &&
-                            transpose<T>(progress, {result.data, h}, w, h, out, sideways, at + 5.5 * step,
-                                         at + share);
+            // The left and right sectors write straight into the picture's columns.
+            const PlaneView<T> outAcross{out.data, 1, pitchOut};
+            const bool ok = (below.empty() || below.run<T>(progress, in, out, sums, at, at + step)) &&
+                            (above.empty() || above.run<T>(progress, in, out, sums, at + step, at + 2 * step)) &&
+                            transpose<T>(progress, in, h, w, turned, at + 2 * step, at + 2.5 * step) &&
+                            (right.empty() || right.run<T>(progress, {turned.data, h}, outAcross, sums,
+                                                           at + 2.5 * step, at + 4 * step)) &&
+                            (left.empty() ||
+                             left.run<T>(progress, {turned.data, h}, outAcross, sums, at + 4 * step, at + share));
             if (!ok)
                 return false;
             // A pixel right at the centre moves nowhere.
