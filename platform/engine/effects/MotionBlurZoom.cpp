@@ -12,8 +12,8 @@
 namespace hvengine {
 
 namespace {
-// Rays handled together by one thread while the running sums walk along them.
-constexpr int64_t kRayBlock = 512;
+// Rays sampled together by one thread while their running sums walk along them.
+constexpr int64_t kRayBlock = 256;
 // Side of the square blocks in which planes are transposed.
 constexpr int64_t kBlock = 64;
 // Most floats a sector's grid and boxes may hold, per pixel of the picture.
@@ -96,8 +96,7 @@ public:
         std::fill_n(sums.begin(), m_rays, 0.0f);
         m_sums = sums.data();
         const double span = to - from;
-        return sample(progress, in, from, from + span * 0.4) &&
-               accumulate(progress, from + span * 0.4, from + span * 0.55) && write(progress, out, from + span * 0.55, to);
+        return sample(progress, in, from, from + span * 0.5) && write(progress, out, from + span * 0.5, to);
     }
 
 private:
@@ -105,52 +104,40 @@ private:
     double distance(int64_t i) const { return m_first + double(i * m_rowStep); }
     int64_t rowAt(double d) const { return int64_t(std::lround(m_cu + m_sign * d)); }
 
+    // The grid's samples, each added to the running sum along its ray as it is read: a block of
+    // rays per task, grid row after grid row, so the sums are written once.
     template <typename T>
     bool sample(Progress &progress, PlaneView<const T> in, double from, double to)
     {
         return parallelFor(
-            progress, m_gridRows,
-            [&](int64_t i0, int64_t i1) {
-                thread_local std::vector<int32_t> at;
-                thread_local std::vector<float> fraction;
-                at.resize(size_t(m_rays));
-                fraction.resize(size_t(m_rays));
-                const float top = float(m_v - 1);
-                for (int64_t i = i0; i < i1; ++i) {
-                    const double d = distance(i);
-                    const T *line = in.data + std::clamp<int64_t>(rowAt(d), 0, m_u - 1) * in.pitch;
-                    const float weight = float(double(m_rowStep) / (d * sampleMax<T>()));
-                    const float start = float(m_cv + m_lowest * d), step = float(m_step * d);
-                    // Where each ray crosses the row (edges extended), then the reads.
-                    for (int64_t k = 0; k < m_rays; ++k) {
-                        const float v = std::min(std::max(start + float(k) * step, 0.0f), top);
-                        at[size_t(k)] = int32_t(v);
-                        fraction[size_t(k)] = v - float(int32_t(v));
-                    }
-                    float *sums = &m_sums[size_t((i + 1) * m_rays)];
-                    const int32_t last = int32_t(m_v - 1);
-                    for (int64_t k = 0; k < m_rays; ++k) {
-                        const int32_t v0 = at[size_t(k)];
-                        const float a = float(line[v0]), b = float(line[std::min(v0 + 1, last)]);
-                        sums[k] = (a + fraction[size_t(k)] * (b - a)) * weight;
-                    }
-                }
-            },
-            from, to);
-    }
-
-    // Running sums along every ray, a block of rays per task.
-    bool accumulate(Progress &progress, double from, double to)
-    {
-        return parallelFor(
             progress, (m_rays + kRayBlock - 1) / kRayBlock,
             [&](int64_t b0, int64_t b1) {
-                const int64_t k0 = b0 * kRayBlock, k1 = std::min(m_rays, b1 * kRayBlock);
-                for (int64_t j = 1; j <= m_gridRows; ++j) {
-                    const float *before = &m_sums[size_t((j - 1) * m_rays)];
-                    float *here = &m_sums[size_t(j * m_rays)];
-                    for (int64_t k = k0; k < k1; ++k)
-                        here[k] += before[k];
+                int32_t at[kRayBlock];
+                float fraction[kRayBlock];
+                const float top = float(m_v - 1);
+                const int32_t last = int32_t(m_v - 1);
+                for (int64_t b = b0; b < b1; ++b) {
+                    const int64_t k0 = b * kRayBlock, count = std::min(m_rays, k0 + kRayBlock) - k0;
+                    for (int64_t i = 0; i < m_gridRows; ++i) {
+                        const double d = distance(i);
+                        const T *line = in.data + std::clamp<int64_t>(rowAt(d), 0, m_u - 1) * in.pitch;
+                        const float weight = float(double(m_rowStep) / (d * sampleMax<T>()));
+                        const float start = float(m_cv + (m_lowest + double(k0) * m_step) * d),
+                                    step = float(m_step * d);
+                        // Where each ray crosses the row (edges extended), then the reads.
+                        for (int64_t k = 0; k < count; ++k) {
+                            const float v = std::min(std::max(start + float(k) * step, 0.0f), top);
+                            at[k] = int32_t(v);
+                            fraction[k] = v - float(int32_t(v));
+                        }
+                        const float *before = &m_sums[size_t(i * m_rays + k0)];
+                        float *sums = &m_sums[size_t((i + 1) * m_rays + k0)];
+                        for (int64_t k = 0; k < count; ++k) {
+                            const int32_t v0 = at[k];
+                            const float a = float(line[v0]), c = float(line[std::min(v0 + 1, last)]);
+                            sums[k] = before[k] + (a + fraction[k] * (c - a)) * weight;
+                        }
+                    }
                 }
             },
             from, to);
