@@ -5,6 +5,7 @@
 
 #include "Blur.h"
 #include "Progress.h"
+#include "RowKernels.h"
 
 namespace hvengine {
 
@@ -55,32 +56,25 @@ bool GaussianKernel::blur(Progress &progress, const FloatPlane &source, FloatPla
 {
     const int64_t w = source.width(), h = source.height();
     const int r = m_radius;
-    target.resize(w, h);
-    // Down the columns into one row, then along it: no intermediate plane. Tap after tap over
-    // whole rows, so every inner loop is a plain multiply-add along a row.
+    target.resizeForOverwrite(w, h);
+    // Down the columns into one row, then along it: no intermediate plane. Both are weighted sums
+    // of whole rows (the second of the padded row at shifted starts), in the processor's widest
+    // vectors.
     return parallelFor(
         progress, h,
         [&](int64_t y0, int64_t y1) {
             std::vector<float> padded(size_t(w + 2 * r));
-            float *__restrict column = padded.data() + r;
+            std::vector<const float *> rows(m_weights.size());
+            float *column = padded.data() + r;
             for (int64_t y = y0; y < y1; ++y) {
-                std::fill(column, column + w, 0.0f);
-                for (int k = -r; k <= r; ++k) {
-                    const float *__restrict p = source.row(std::clamp<int64_t>(y + k, 0, h - 1));
-                    const float wk = weight(k);
-                    for (int64_t x = 0; x < w; ++x)
-                        column[x] += wk * p[x];
-                }
+                for (int k = -r; k <= r; ++k)
+                    rows[size_t(k + r)] = source.row(std::clamp<int64_t>(y + k, 0, h - 1));
+                weightedRowSum(column, 0.0f, rows.data(), m_weights.data(), int(rows.size()), w);
                 std::fill(padded.begin(), padded.begin() + r, column[0]);
                 std::fill(padded.begin() + r + w, padded.end(), column[w - 1]);
-                float *__restrict out = target.row(y);
-                std::fill(out, out + w, 0.0f);
-                for (int k = -r; k <= r; ++k) {
-                    const float *__restrict p = padded.data() + r + k;
-                    const float wk = weight(k);
-                    for (int64_t x = 0; x < w; ++x)
-                        out[x] += wk * p[x];
-                }
+                for (int k = -r; k <= r; ++k)
+                    rows[size_t(k + r)] = padded.data() + r + k;
+                weightedRowSum(target.row(y), 0.0f, rows.data(), m_weights.data(), int(rows.size()), w);
             }
         },
         from, to);

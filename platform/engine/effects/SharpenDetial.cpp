@@ -55,7 +55,7 @@ bool luminanceOf(Progress &progress, const HVPImage *input, FloatPlane &lum, dou
 {
     if (planeCount(input->type) == 1)
         return loadPlane(progress, input, 0, lum, from, to);
-    lum.resize(input->width, input->height);
+    lum.resizeForOverwrite(input->width, input->height);
     return withSamples(input, [&](auto tag) {
         using T = decltype(tag);
         const float scale = 1.0f / sampleMax<T>();
