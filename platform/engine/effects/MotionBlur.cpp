@@ -8,6 +8,7 @@
 #include "EffectOutput.h"
 #include "EngineStatus.h"
 #include "Geometry.h"
+#include "Lanes.h"
 #include "MotionBlurZoom.h"
 #include "Parameters.h"
 #include "Progress.h"
@@ -217,8 +218,11 @@ public:
         const int64_t tilesDown = (int64_t(m_in->height) + kTile - 1) / kTile;
         return withSamples(m_in, [&](auto tag) {
             using T = decltype(tag);
+            // Reading and writing are compiled for the best instruction set the processor has.
             return parallelFor(
-                       progress, kWedges, [&](int64_t w0, int64_t w1) { readWedges<T>(w0, w1); }, 0.0, 0.4) &&
+                       progress, kWedges,
+                       [&](int64_t w0, int64_t w1) { withBestIsa([&](auto) { readWedges<T>(w0, w1); }); }, 0.0,
+                       0.4) &&
                    parallelFor(
                        progress, m_radii,
                        [&](int64_t r0, int64_t r1) {
@@ -227,7 +231,9 @@ public:
                        },
                        0.4, 0.6) &&
                    parallelFor(
-                       progress, tilesDown, [&](int64_t t0, int64_t t1) { writeTiles<T>(output, t0, t1); }, 0.6, 1.0);
+                       progress, tilesDown,
+                       [&](int64_t t0, int64_t t1) { withBestIsa([&](auto) { writeTiles<T>(output, t0, t1); }); },
+                       0.6, 1.0);
         });
     }
 
