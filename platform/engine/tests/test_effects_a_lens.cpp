@@ -369,6 +369,41 @@ private slots:
         QVERIFY(nearBlurred.detail(0) < 0.3 * in.detail(0));
     }
 
+    void dofTurnsAFarPointIntoTheOpening_data()
+    {
+        QTest::addColumn<int>("side");
+        // Background amount 1: radius = diagonal / 20.
+        QTest::newRow("4 pixels, at full size") << 56;
+        QTest::newRow("9 pixels, slightly reduced") << 121;
+        QTest::newRow("40 pixels, on a reduced copy") << 567;
+    }
+    void dofTurnsAFarPointIntoTheOpening()
+    {
+        // A light far behind the focal plane takes the triangle's shape, vertex up, as through
+        // the lens blur, and keeps its light.
+        QFETCH(int, side);
+        const int c = side / 2;
+        const double radius = side * std::sqrt(2.0) / 20.0;
+        TestImage in(HVP_LAYOUT_RGB16, side, side), depth(HVP_LAYOUT_MASK8, side, side);
+        TestImage out = TestImage::empty(), a = TestImage::empty();
+        for (int p = 0; p < 3; ++p)
+            in.setLevel(c, c, p, 1.0f);
+        depth.fillLevels(0.0f);
+        QCOMPARE(makeAperture(a, 3, 90.0f), int32_t(Ok));
+        QCOMPARE(hvLensBlurDOF(nullptr, in.get(), out.get(), depth.get(), a.get(), 255, 0, 0.0f, 1.0f, 0, 1),
+                 int32_t(Ok));
+        auto lit = [&](double x, double y) {
+            return out.level(c + int(std::lround(x * radius)), c + int(std::lround(y * radius)), 1) > 0.0f;
+        };
+        QVERIFY(lit(0, 0));
+        QVERIFY(lit(0, -0.78));
+        QVERIFY(!lit(0, 0.78));
+        QVERIFY(lit(0, 0.33));
+        QVERIFY(lit(-0.67, 0.33) && lit(0.67, 0.33));
+        QVERIFY(!lit(-0.56, -0.89) && !lit(0.56, -0.89));
+        QVERIFY2(std::fabs(out.mean(1) * side * side - 1.0) < 0.05, qPrintable(QString::number(out.mean(1) * side * side)));
+    }
+
     void blurMapRisesOutsideTheSharpZone_data()
     {
         QTest::addColumn<int>("level");
