@@ -30,6 +30,20 @@ int32_t makeAperture(TestImage &a, int shape, float rotation, float curvature = 
 {
     return hvLensAperture(nullptr, a.get(), 101, shape, curvature, rotation, creamy, aberration);
 }
+// The light of a point at (c, c) spread by a triangle opening with a vertex straight up, of the
+// given radius: above the point the blur reaches further than below (at offsets in radii).
+void checkTriangleAround(const TestImage &out, int c, double radius)
+{
+    auto lit = [&](double x, double y) {
+        return out.level(c + int(std::lround(x * radius)), c + int(std::lround(y * radius)), 1) > 0.0f;
+    };
+    QVERIFY(lit(0, 0));
+    QVERIFY(lit(0, -0.78));  // towards the vertex
+    QVERIFY(!lit(0, 0.78));  // beyond the opposite edge (apothem: half the radius)
+    QVERIFY(lit(0, 0.33));
+    QVERIFY(lit(-0.67, 0.33) && lit(0.67, 0.33)); // the wide base
+    QVERIFY(!lit(-0.56, -0.89) && !lit(0.56, -0.89)); // the narrow tip
+}
 } // namespace
 
 class TestEffectsALens : public QObject
@@ -183,16 +197,7 @@ private slots:
             in.setLevel(c, c, p, 1.0f);
         QCOMPARE(makeAperture(a, 3, 90.0f), int32_t(Ok));
         QCOMPARE(hvLensBlur(nullptr, in.get(), out.get(), nullptr, a.get(), 1.0f, 0.0f, 1.0f, 0), int32_t(Ok));
-        // At offsets in radii from the point.
-        auto lit = [&](double x, double y) {
-            return out.level(c + int(std::lround(x * radius)), c + int(std::lround(y * radius)), 1) > 0.0f;
-        };
-        QVERIFY(lit(0, 0));
-        QVERIFY(lit(0, -0.78));  // towards the vertex
-        QVERIFY(!lit(0, 0.78));  // beyond the opposite edge (apothem: half the radius)
-        QVERIFY(lit(0, 0.33));
-        QVERIFY(lit(-0.67, 0.33) && lit(0.67, 0.33)); // the wide base
-        QVERIFY(!lit(-0.56, -0.89) && !lit(0.56, -0.89)); // the narrow tip
+        checkTriangleAround(out, c, radius);
     }
 
     void lensBlurCostsNoMoreForALargerOpening()
@@ -392,15 +397,7 @@ private slots:
         QCOMPARE(makeAperture(a, 3, 90.0f), int32_t(Ok));
         QCOMPARE(hvLensBlurDOF(nullptr, in.get(), out.get(), depth.get(), a.get(), 255, 0, 0.0f, 1.0f, 0, 1),
                  int32_t(Ok));
-        auto lit = [&](double x, double y) {
-            return out.level(c + int(std::lround(x * radius)), c + int(std::lround(y * radius)), 1) > 0.0f;
-        };
-        QVERIFY(lit(0, 0));
-        QVERIFY(lit(0, -0.78));
-        QVERIFY(!lit(0, 0.78));
-        QVERIFY(lit(0, 0.33));
-        QVERIFY(lit(-0.67, 0.33) && lit(0.67, 0.33));
-        QVERIFY(!lit(-0.56, -0.89) && !lit(0.56, -0.89));
+        checkTriangleAround(out, c, radius);
         QVERIFY2(std::fabs(out.mean(1) * side * side - 1.0) < 0.05, qPrintable(QString::number(out.mean(1) * side * side)));
     }
 
