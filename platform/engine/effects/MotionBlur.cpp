@@ -7,6 +7,7 @@
 #include "Blur.h"
 #include "EffectOutput.h"
 #include "EngineStatus.h"
+#include "FloatPlane.h"
 #include "Geometry.h"
 #include "Lanes.h"
 #include "MotionBlurZoom.h"
@@ -210,7 +211,8 @@ public:
             m_offset.push_back(m_offset.back() + samples);
             m_group.push_back((pixels + samples - 1) / samples);
         }
-        m_rings.resize(static_cast<size_t>(m_offset.back() * m_planes));
+        // Kept from run to run, rather than fresh pages every time.
+        m_rings.resize(m_offset.back() * m_planes, 1);
     }
 
     bool run(Progress &progress, HVPImage *output)
@@ -244,8 +246,8 @@ private:
     static constexpr double kSamplesPerTurn = 16.0;
 
     int64_t count(int64_t r) const { return m_offset[size_t(r) + 1] - m_offset[size_t(r)]; }
-    float *ring(int64_t r) { return &m_rings[size_t(m_offset[size_t(r)] * m_planes)]; }
-    const float *ring(int64_t r) const { return &m_rings[size_t(m_offset[size_t(r)] * m_planes)]; }
+    float *ring(int64_t r) { return m_rings.data() + m_offset[size_t(r)] * m_planes; }
+    const float *ring(int64_t r) const { return m_rings.data() + m_offset[size_t(r)] * m_planes; }
 
     template <typename T>
     void readWedges(int64_t w0, int64_t w1)
@@ -387,7 +389,7 @@ private:
     int64_t m_radii = 0;
     std::vector<int64_t> m_offset;
     std::vector<int64_t> m_group; // picture points averaged into each sample of a ring
-    std::vector<float> m_rings;
+    FloatPlane m_rings; // the rings end to end, as one row
 };
 
 // A move of less than a pixel everywhere leaves the picture as it is.

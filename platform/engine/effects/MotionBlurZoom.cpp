@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "FloatPlane.h"
 #include "ImageRecord.h"
 #include "Progress.h"
 #include "RowKernels.h"
@@ -85,16 +86,17 @@ public:
 
     bool empty() const { return m_rows == 0; }
 
-    // Smears one plane; `sums` is scratch space shared by the sectors.
+    // The floats of scratch space run() needs.
+    int64_t scratchSize() const { return (m_gridRows + 1) * m_rays; }
+
+    // Smears one plane; `sums` is scratch space of scratchSize() floats, shared by the sectors.
     template <typename T>
-    bool run(Progress &progress, PlaneView<const T> in, PlaneView<T> out, std::vector<float> &sums, double from,
-             double to)
+    bool run(Progress &progress, PlaneView<const T> in, PlaneView<T> out, float *sums, double from, double to)
     {
         // Row j of the sums holds the weighted samples of the grid rows before j, so row 0 is zero;
         // samples weigh 1 / d, which spreads the box evenly in log d.
-        sums.resize(size_t((m_gridRows + 1) * m_rays));
-        std::fill_n(sums.begin(), m_rays, 0.0f);
-        m_sums = sums.data();
+        std::fill_n(sums, m_rays, 0.0f);
+        m_sums = sums;
         const double span = to - from;
         return sample(progress, in, from, from + span * 0.5) && write(progress, out, from + span * 0.5, to);
     }
@@ -282,7 +284,12 @@ bool zoomSmear(Progress &progress, const HVPImage *input, HVPImage *output, floa
         const int64_t pitchIn = int64_t(input->stride) / int64_t(sizeof(T));
         const int64_t pitchOut = int64_t(output->stride) / int64_t(sizeof(T));
         std::vector<T> across(size_t(w * h));
-        std::vector<float> sums;
+        // Kept from run to run, rather than fresh pages every time.
+        FloatPlane scratch;
+        scratch.resizeForOverwrite(std::max({below.scratchSize(), above.scratchSize(), right.scratchSize(),
+                                             left.scratchSize(), int64_t(1)}),
+                                   1);
+        float *sums = scratch.data();
         const PlaneView<T> turned{across.data(), h};
         for (int p = 0; p < planes; ++p) {
             const double at = p * share, step = share / 6.0;
