@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <emmintrin.h>
 #include <vector>
 
 #include "FloatPlane.h"
@@ -251,21 +252,74 @@ private:
     float *m_sums = nullptr;
 };
 
-// Transposes a rows x columns plane into `out` (columns x rows), in blocks that stay in cache.
+// Transposes the 16 x 16 bytes at `in` (rows `inPitch` apart) into `out` (rows `outPitch` apart):
+// interleaving neighbouring rows byte by byte, then in pairs, fours and eights leaves each register
+// holding one column.
+inline void transpose16(const uint8_t *in, int64_t inPitch, uint8_t *out, int64_t outPitch)
+{
+    __m128i r[16], t[16];
+    for (int i = 0; i < 16; ++i)
+        r[i] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i * inPitch));
+    // Columns 0-7 and 8-15 of row pairs.
+    for (int i = 0; i < 8; ++i) {
+        t[i] = _mm_unpacklo_epi8(r[2 * i], r[2 * i + 1]);
+        t[i + 8] = _mm_unpackhi_epi8(r[2 * i], r[2 * i + 1]);
+    }
+    // Four columns of four rows each.
+    for (int half = 0; half < 16; half += 8)
+        for (int i = 0; i < 4; ++i) {
+            r[half + i] = _mm_unpacklo_epi16(t[half + 2 * i], t[half + 2 * i + 1]);
+            r[half + i + 4] = _mm_unpackhi_epi16(t[half + 2 * i], t[half + 2 * i + 1]);
+        }
+    // Two columns of eight rows each.
+    for (int g = 0; g < 16; g += 4)
+        for (int i = 0; i < 2; ++i) {
+            t[g + i] = _mm_unpacklo_epi32(r[g + 2 * i], r[g + 2 * i + 1]);
+            t[g + i + 2] = _mm_unpackhi_epi32(r[g + 2 * i], r[g + 2 * i + 1]);
+        }
+    // Whole columns.
+    for (int g = 0; g < 16; g += 4)
+        for (int pair = 0; pair < 4; pair += 2) {
+            const __m128i low = t[g + pair], high = t[g + pair + 1];
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + (g + pair) * outPitch), _mm_unpacklo_epi64(low, high));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + (g + pair + 1) * outPitch),
+                             _mm_unpackhi_epi64(low, high));
+        }
+}
+
+// Transposes a rows x columns plane into `out` (columns x rows), in blocks that stay in cache;
+// bytes sixteen by sixteen in registers.
 template <typename T>
 bool transpose(Progress &progress, PlaneView<const T> in, int64_t rows, int64_t columns, PlaneView<T> out,
                double from, double to)
 {
+    const auto copy = [&](int64_t x0, int64_t x1, int64_t y0, int64_t y1) {
+        for (int64_t x = x0; x < x1; ++x) {
+            T *target = out.data + x * out.pitch;
+            for (int64_t y = y0; y < y1; ++y)
+                target[y] = in.data[y * in.pitch + x];
+        }
+    };
     return parallelFor(
         progress, (columns + kBlock - 1) / kBlock,
         [&](int64_t b0, int64_t b1) {
             for (int64_t x0 = b0 * kBlock; x0 < std::min(columns, b1 * kBlock); x0 += kBlock)
-                for (int64_t y0 = 0; y0 < rows; y0 += kBlock)
-                    for (int64_t x = x0; x < std::min(columns, x0 + kBlock); ++x) {
-                        T *target = out.data + x * out.pitch;
-                        for (int64_t y = y0; y < std::min(rows, y0 + kBlock); ++y)
-                            target[y] = in.data[y * in.pitch + x];
+                for (int64_t y0 = 0; y0 < rows; y0 += kBlock) {
+                    const int64_t x1 = std::min(columns, x0 + kBlock), y1 = std::min(rows, y0 + kBlock);
+                    if (sizeof(T) != 1) {
+                        copy(x0, x1, y0, y1);
+                        continue;
                     }
+                    for (int64_t x = x0; x < x1; x += 16)
+                        for (int64_t y = y0; y < y1; y += 16) {
+                            if (x + 16 > x1 || y + 16 > y1) {
+                                copy(x, std::min(x1, x + 16), y, std::min(y1, y + 16));
+                                continue;
+                            }
+                            transpose16(reinterpret_cast<const uint8_t *>(in.data + y * in.pitch + x), in.pitch,
+                                        reinterpret_cast<uint8_t *>(out.data + x * out.pitch + y), out.pitch);
+                        }
+                }
         },
         from, to);
 }

@@ -189,20 +189,26 @@ private slots:
     {
         QTest::addColumn<int>("x");
         QTest::addColumn<int>("y");
+        QTest::addColumn<uint32_t>("layout");
         // Around the centre (60, 60): one point in each of the quarters the zoom works in, one on a
-        // diagonal between two of them and one on a steep ray.
-        QTest::newRow("right") << 100 << 60;
-        QTest::newRow("left") << 20 << 64;
-        QTest::newRow("above") << 57 << 15;
-        QTest::newRow("below") << 62 << 104;
-        QTest::newRow("diagonal") << 95 << 95;
-        QTest::newRow("steep") << 70 << 20;
+        // diagonal between two of them and one on a steep ray; 8-bit pictures take another way
+        // through the left and right quarters.
+        QTest::newRow("right") << 100 << 60 << uint32_t(HVP_LAYOUT_RGB16);
+        QTest::newRow("left") << 20 << 64 << uint32_t(HVP_LAYOUT_RGB16);
+        QTest::newRow("above") << 57 << 15 << uint32_t(HVP_LAYOUT_RGB16);
+        QTest::newRow("below") << 62 << 104 << uint32_t(HVP_LAYOUT_RGB16);
+        QTest::newRow("diagonal") << 95 << 95 << uint32_t(HVP_LAYOUT_RGB16);
+        QTest::newRow("steep") << 70 << 20 << uint32_t(HVP_LAYOUT_RGB16);
+        QTest::newRow("right, 8-bit") << 100 << 60 << uint32_t(HVP_LAYOUT_RGB8);
+        QTest::newRow("left, 8-bit") << 20 << 64 << uint32_t(HVP_LAYOUT_RGB8);
+        QTest::newRow("left, 8-bit, in a whole block") << 8 << 40 << uint32_t(HVP_LAYOUT_RGB8);
     }
     void zoomSmearsEveryPointAlongItsRay()
     {
         QFETCH(int, x);
         QFETCH(int, y);
-        TestImage in(HVP_LAYOUT_RGB16, 121, 121), out = TestImage::empty();
+        QFETCH(uint32_t, layout);
+        TestImage in(layout, 121, 121), out = TestImage::empty();
         point(in, x, y);
         // Level 100: from the radius times 1 / sqrt(1.5) to times sqrt(1.5).
         QCOMPARE(hvMotionBlur(nullptr, in.get(), out.get(), 1, 100, 0, 0, 0), int32_t(Ok));
