@@ -30,6 +30,11 @@ private:
 
     template <bool Rainbow, bool AlongX>
     bool drawRuns(StarFilterBand &band);
+    // Draws steps m_u..last, where no event falls, on the pixel pairs at line + steps[u].offset
+    // and `second` floats on.
+    template <bool Rainbow, bool AlongX>
+    void drawRun(float *line, int64_t second, const StarFilterRayDirection::Step *steps, const float *wave,
+                 int64_t last);
     // Adds one light's part: value a and slope b, behind (B) and ahead (F) of the light, on the
     // sides that change.
     template <bool Behind, bool Ahead>
