@@ -24,6 +24,12 @@ public:
     // Draws the line where it falls on the band's rows; false once the line is done.
     template <bool Rainbow, bool AlongX>
     bool draw(StarFilterBand &band);
+    // Asks the processor to fetch the lights whose events come next, ahead of draw().
+    void prefetch() const
+    {
+        for (int s = 0; s < kStreams; ++s)
+            __builtin_prefetch(m_entries + m_index[s]);
+    }
 
 private:
     static constexpr int kStreams = 7;
