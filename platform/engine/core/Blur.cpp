@@ -87,7 +87,11 @@ bool horizontalPasses(Progress &progress, const FloatPlane &in, FloatPlane &out,
     return parallelFor(
         progress, groups,
         [&](int64_t g0, int64_t g1) {
-            std::vector<float> a(size_t(w * kStrip)), b(size_t(w * kStrip));
+            // Kept per thread: strips of a large image are too big for the heap to hand out without
+            // fresh pages on every chunk.
+            thread_local std::vector<float> a, b;
+            a.resize(size_t(w * kStrip));
+            b.resize(a.size());
             for (int64_t g = g0; g < g1; ++g) {
                 const int64_t y0 = g * kStrip, rows = std::min(kStrip, h - y0);
                 for (int64_t l = 0; l < kStrip; ++l) {
@@ -119,7 +123,9 @@ bool verticalPasses(Progress &progress, FloatPlane &plane, float radius, int cou
     return parallelFor(
         progress, strips,
         [&](int64_t s0, int64_t s1) {
-            std::vector<float> a(size_t(h * kStrip), 0.0f), b(size_t(h * kStrip), 0.0f);
+            thread_local std::vector<float> a, b;
+            a.resize(size_t(h * kStrip));
+            b.resize(a.size());
             for (int64_t s = s0; s < s1; ++s) {
                 const int64_t x0 = s * kStrip;
                 const size_t bytes = size_t(std::min(kStrip, plane.width() - x0)) * sizeof(float);

@@ -1,8 +1,8 @@
 #ifndef HV_ENGINE_FLOAT_PLANE_H
 #define HV_ENGINE_FLOAT_PLANE_H
 
+#include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "HVPImage.h"
 
@@ -17,22 +17,37 @@ class FloatPlane
 public:
     FloatPlane() = default;
     FloatPlane(int64_t width, int64_t height) { resize(width, height); }
+    FloatPlane(const FloatPlane &other);
+    FloatPlane(FloatPlane &&other) noexcept { swap(other); }
+    FloatPlane &operator=(FloatPlane other) noexcept
+    {
+        swap(other);
+        return *this;
+    }
+    ~FloatPlane();
 
+    // A plane of zeros; kept as it is when the sample count does not change.
     void resize(int64_t width, int64_t height);
+    // For a caller that writes every sample: skips clearing memory an earlier plane held.
+    void resizeForOverwrite(int64_t width, int64_t height);
     int64_t width() const { return m_width; }
     int64_t height() const { return m_height; }
     bool empty() const { return m_width == 0 || m_height == 0; }
 
-    float *row(int64_t y) { return m_data.data() + y * m_width; }
-    const float *row(int64_t y) const { return m_data.data() + y * m_width; }
-    float *data() { return m_data.data(); }
-    const float *data() const { return m_data.data(); }
+    float *row(int64_t y) { return m_data + y * m_width; }
+    const float *row(int64_t y) const { return m_data + y * m_width; }
+    float *data() { return m_data; }
+    const float *data() const { return m_data; }
     void swap(FloatPlane &other) noexcept;
 
 private:
+    // Gives the plane this shape; true when it kept its memory and samples (same sample count).
+    bool reshape(int64_t width, int64_t height);
+
     int64_t m_width = 0;
     int64_t m_height = 0;
-    std::vector<float> m_data;
+    size_t m_bytes = 0;
+    float *m_data = nullptr;
 };
 
 // Reads plane `plane` of a record into `out` (resized to the record), samples scaled to 0..1.

@@ -8,8 +8,8 @@ namespace hvengine {
 
 namespace {
 constexpr size_t kSmallest = size_t(1) << 20;  // smaller blocks are cheap to get afresh
-constexpr size_t kMostKept = size_t(256) << 20; // at most this much memory held back
-constexpr size_t kMostBlocks = 2;
+constexpr size_t kMostKept = size_t(512) << 20; // a blur of 24 MP holds about five float planes
+constexpr size_t kMostBlocks = 8;
 
 struct Kept {
     void *pixels;

@@ -5,10 +5,10 @@
 
 namespace hvengine {
 
-// Keeps the pixel memory of the last large images released for the next image of the same size.
-// Fresh memory is handed out by the system a page at a time, each page cleared when first
-// written: for a large image that costs about as much as a whole effect, and an effect's scratch
-// image is released and asked for again on every run of a preview.
+// Keeps the memory of the last large images and float planes released for the next one of the
+// same size. Fresh memory is handed out by the system a page at a time, each page cleared when
+// first written: for a large image that costs about as much as a whole effect, and an effect's
+// scratch images and planes are released and asked for again on every run of a preview.
 class PlaneRecycler
 {
 public:
