@@ -42,15 +42,16 @@ struct StarFilterRayDirection {
     float forwardSlope[3], backwardSlope[3];
     float forwardPeak, backwardPeak;
     double omega; // rainbow phase per step of u
-    // Per step u over the image (from stepFirst on): the whole part of line 0's course there
-    // (line j runs j further across), the shares of the pixel pair beside the course, and where
-    // line 0's upper or left pixel lies on a band, in floats from the band's pixel (0, 0).
+    // Per step u over the image (from stepFirst on): the shares of the pixel pair beside line 0's
+    // course and where its upper or left pixel lies on a band, in floats from the band's pixel
+    // (0, 0); and apart, as only runs' ends ask for it, the whole part of line 0's course there
+    // (line j runs j further across).
     struct Step {
         float near, far;
         int64_t offset;
-        int64_t across;
     };
     std::vector<Step> steps;
+    std::vector<int64_t> across;
     int64_t stepFirst = 0;
     // Along x, where courses only go down: the first step whose whole course is r or more, for r
     // from reachingFirst on (steps past the last ask for the end of the table).

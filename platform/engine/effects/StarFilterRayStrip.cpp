@@ -26,9 +26,23 @@ int64_t stepAtRow(const Direction &d, const Line &line, int64_t row)
 template <bool Rainbow, bool AlongX>
 void drawAll(std::vector<StarFilterRayWalk> &walks, StarFilterBand &band)
 {
-    walks.erase(std::remove_if(walks.begin(), walks.end(),
-                               [&](StarFilterRayWalk &walk) { return !walk.draw<Rainbow, AlongX>(band); }),
-                walks.end());
+    // The lights a walk meets next were last read bands ago and have left the cache since:
+    // fetched a few walks ahead, they arrive while the walks before are drawn.
+    constexpr size_t kAhead = 4;
+    const size_t count = walks.size();
+    for (size_t i = 0; i < std::min(kAhead, count); ++i)
+        walks[i].prefetch();
+    size_t kept = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count)
+            walks[i + kAhead].prefetch();
+        if (!walks[i].draw<Rainbow, AlongX>(band))
+            continue;
+        if (kept != i)
+            walks[kept] = walks[i];
+        ++kept;
+    }
+    walks.erase(walks.begin() + std::ptrdiff_t(kept), walks.end());
 }
 } // namespace
 

@@ -133,25 +133,53 @@ bool StarFilterRayWalk::draw(StarFilterBand &band)
 }
 
 template <bool Rainbow, bool AlongX>
+inline void StarFilterRayWalk::drawRun(float *line, int64_t second, const StarFilterRayDirection::Step *steps,
+                                       const float *wave, int64_t last)
+{
+    // Local copies: the compiler cannot know the band's stores leave the walk's own members alone,
+    // and would read them again every step.
+    const StarColour slope = m_slope, waveSlopeRe = m_waveSlopeRe, waveSlopeIm = m_waveSlopeIm;
+    StarColour value = m_value, waveRe = m_waveRe, waveIm = m_waveIm;
+    const int64_t pair = AlongX ? second : 4;
+    for (int64_t u = m_u; u <= last; ++u) {
+        StarColour out = value;
+        if constexpr (Rainbow)
+            out += wave[2 * u] * waveRe - wave[2 * u + 1] * waveIm;
+        const StarFilterRayDirection::Step &step = steps[u];
+        float *p = line + step.offset;
+        storeColour(p, loadColour(p) + out * step.near);
+        storeColour(p + pair, loadColour(p + pair) + out * step.far);
+        value += slope;
+        if constexpr (Rainbow) {
+            waveRe += waveSlopeRe;
+            waveIm += waveSlopeIm;
+        }
+    }
+    m_value = value;
+    m_waveRe = waveRe;
+    m_waveIm = waveIm;
+}
+
+template <bool Rainbow, bool AlongX>
 inline bool StarFilterRayWalk::drawRuns(StarFilterBand &band)
 {
     const Direction &d = *m_direction;
     const Direction::Step *steps = d.steps.data() - d.stepFirst; // indexed by u
+    const int64_t *across = d.across.data() - d.stepFirst;
     const float *wave = Rainbow ? d.wave.data() - 2 * d.stepFirst : nullptr; // indexed by 2u
     const int64_t y0 = band.y0();
     const int64_t rowEnd = y0 + band.rows(); // along x: rows at or past it belong to the next band
     const int64_t uStop = rowEnd - 1;        // along y: the band's last row
     const int64_t stride = band.rowStride();
     // Pixel pairs of this line: at origin[base + steps[u].offset] and the pixel below (along x)
-    // or beside it (along y).
+    // or beside it (along y); the band's guard rows and columns take what falls beside the image.
     float *const origin = band.pixel(0, 0);
     const int64_t base = AlongX ? (m_line - y0) * stride : m_line * 4 - y0 * stride;
-    const int64_t second = AlongX ? stride : 4;
 
     for (;;) {
         if (m_u > m_uLast)
             return false;
-        if (AlongX ? m_line + steps[m_u].across >= rowEnd : m_u > uStop)
+        if (AlongX ? m_line + across[m_u] >= rowEnd : m_u > uStop)
             return true;
         float soonest = *std::min_element(m_nextAt, m_nextAt + kStreams);
         if (soonest <= float(m_u)) {
@@ -179,30 +207,12 @@ inline bool StarFilterRayWalk::drawRuns(StarFilterBand &band)
                 last = std::min(last, d.reaching[size_t(std::max<int64_t>(r, 0))] - 1);
         }
         // The run touches the pixel pairs between its ends' courses: marked once for the run.
-        const int64_t a0First = m_line + steps[m_u].across, a0Last = m_line + steps[last].across;
+        const int64_t a0First = m_line + across[m_u], a0Last = m_line + across[last];
         if constexpr (AlongX)
             band.markArea(a0First - y0, a0Last + 1 - y0, d.mirror ? -last : m_u, d.mirror ? -m_u : last);
         else
             band.markArea(m_u - y0, last - y0, std::min(a0First, a0Last), std::max(a0First, a0Last) + 1);
-        StarColour value = m_value, waveRe = m_waveRe, waveIm = m_waveIm;
-        for (int64_t u = m_u; u <= last; ++u) {
-            StarColour out = value;
-            if constexpr (Rainbow)
-                out += wave[2 * u] * waveRe - wave[2 * u + 1] * waveIm;
-            // The band's guard rows and columns take what falls beside the image.
-            const Direction::Step &step = steps[u];
-            float *p = origin + (base + step.offset);
-            storeColour(p, loadColour(p) + out * step.near);
-            storeColour(p + second, loadColour(p + second) + out * step.far);
-            value += m_slope;
-            if constexpr (Rainbow) {
-                waveRe += m_waveSlopeRe;
-                waveIm += m_waveSlopeIm;
-            }
-        }
-        m_value = value;
-        m_waveRe = waveRe;
-        m_waveIm = waveIm;
+        drawRun<Rainbow, AlongX>(origin + base, AlongX ? stride : 4, steps, wave, last);
         m_u = last + 1;
     }
 }

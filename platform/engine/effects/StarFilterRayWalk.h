@@ -24,12 +24,23 @@ public:
     // Draws the line where it falls on the band's rows; false once the line is done.
     template <bool Rainbow, bool AlongX>
     bool draw(StarFilterBand &band);
+    // Asks the processor to fetch the lights whose events come next, ahead of draw().
+    void prefetch() const
+    {
+        for (int s = 0; s < kStreams; ++s)
+            __builtin_prefetch(m_entries + m_index[s]);
+    }
 
 private:
     static constexpr int kStreams = 7;
 
     template <bool Rainbow, bool AlongX>
     bool drawRuns(StarFilterBand &band);
+    // Draws steps m_u..last, where no event falls, on the pixel pairs at line + steps[u].offset
+    // and `second` floats on.
+    template <bool Rainbow, bool AlongX>
+    void drawRun(float *line, int64_t second, const StarFilterRayDirection::Step *steps, const float *wave,
+                 int64_t last);
     // Adds one light's part: value a and slope b, behind (B) and ahead (F) of the light, on the
     // sides that change.
     template <bool Behind, bool Ahead>

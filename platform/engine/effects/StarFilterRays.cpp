@@ -252,6 +252,7 @@ void StarFilterRays::fillSteps(Direction &d) const
     const int64_t stride = StarFilterBand::rowStrideFor(m_width);
     d.stepFirst = d.mirror ? 1 - count : 0;
     d.steps.resize(size_t(count));
+    d.across.resize(size_t(count));
     for (int64_t i = 0; i < count; ++i) {
         const int64_t u = d.stepFirst + i;
         const double course = d.courseAt(0, double(u));
@@ -260,16 +261,16 @@ void StarFilterRays::fillSteps(Direction &d) const
         Direction::Step &step = d.steps[size_t(i)];
         step.near = 1.0f - far;
         step.far = far;
-        step.across = int64_t(across);
-        step.offset = d.alongX ? step.across * stride + (d.mirror ? -u : u) * 4 : u * stride + step.across * 4;
+        d.across[size_t(i)] = int64_t(across);
+        step.offset = d.alongX ? int64_t(across) * stride + (d.mirror ? -u : u) * 4 : u * stride + int64_t(across) * 4;
     }
     if (d.alongX) {
-        d.reachingFirst = d.steps.front().across;
-        const int64_t rows = d.steps.back().across - d.reachingFirst + 2;
+        d.reachingFirst = d.across.front();
+        const int64_t rows = d.across.back() - d.reachingFirst + 2;
         d.reaching.assign(size_t(rows), d.stepFirst + count);
         int64_t r = d.reachingFirst;
         for (int64_t i = 0; i < count; ++i)
-            for (; r <= d.steps[size_t(i)].across; ++r)
+            for (; r <= d.across[size_t(i)]; ++r)
                 d.reaching[size_t(r - d.reachingFirst)] = d.stepFirst + i;
     }
     if (m_rainbow <= 0)

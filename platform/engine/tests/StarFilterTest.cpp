@@ -2,7 +2,9 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "TestImage.h"
 #include "hviglint10.h"
@@ -104,6 +106,8 @@ private slots:
     void raysPointWhereAsked_data();
     void raysPointWhereAsked();
     void longerRaysReachFurther();
+    void aRayFadesEvenlyAcrossBands_data();
+    void aRayFadesEvenlyAcrossBands();
     void maskHidesAndShowsStars();
     void secondaryRaysLieBetweenTheRays();
     void glowAndRingSurroundTheLight();
@@ -210,6 +214,67 @@ void StarFilterTest::longerRaysReachFurther()
         QVERIFY2(std::abs(reach - expected) <= 3, qPrintable(QString("reach %1, expected %2").arg(reach).arg(expected)));
         QVERIFY(reach > previousReach);
         previousReach = reach;
+    }
+}
+
+void StarFilterTest::aRayFadesEvenlyAcrossBands_data()
+{
+    // Flat rays run along the columns, steep ones along the rows; the four cover u running with x,
+    // against it, and along y leaning either way.
+    QTest::addColumn<float>("angle");
+    QTest::newRow("flat, falling to the right") << -20.0f;
+    QTest::newRow("flat, rising to the right") << 20.0f;
+    QTest::newRow("steep, leaning right") << 70.0f;
+    QTest::newRow("steep, leaning left") << 110.0f;
+}
+
+void StarFilterTest::aRayFadesEvenlyAcrossBands()
+{
+    // One light, one straight taper, the stars alone: the light a ray puts on each step along it
+    // (a row for a steep ray, a column for a flat one) falls by the same amount every step. The
+    // picture is tall enough that the ray crosses many bands of rows, some within a strip and
+    // some where a strip begins and the ray's walk is set up afresh: a seam that loses, repeats
+    // or misplaces a step breaks the even fall there.
+    QFETCH(float, angle);
+    constexpr int kSize = 1100, kCentre = 550;
+    TestImage in = darkWithLights(kSize, {{QPoint(kCentre, kCentre), 255}}, HVP_LAYOUT_RGB16);
+    Look look;
+    look.outputType = 1;
+    look.points = 2;
+    look.angle = angle;
+    look.length = 0.5f; // past the picture's edges: no tip inside
+    TestImage out = TestImage::empty();
+    QCOMPARE(star(in.get(), out.get(), look), 1);
+
+    // The light that made each output sample (the composite's out = top - top / (1 + light)).
+    const double top = HVP_SAMPLE16_MAX;
+    auto light = [&](int x, int y) {
+        double sum = 0;
+        for (int c = 0; c < 3; ++c)
+            sum += top / (top + 0.5 - out.at(x, y, c)) - 1.0;
+        return sum / 3.0;
+    };
+    const bool steep = std::abs(std::sin(double(angle) * kPi / 180.0)) > std::sqrt(0.5);
+    std::vector<double> along(kSize, 0.0);
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x)
+            along[size_t(steep ? y : x)] += light(x, y);
+
+    // Both rays, from a few steps off the light to a few short of the picture's edge.
+    for (int side : {-1, 1}) {
+        std::vector<double> falls;
+        for (int i = 4; i < kCentre - 4; ++i)
+            falls.push_back(along[size_t(kCentre + side * i)] - along[size_t(kCentre + side * (i + 1))]);
+        std::vector<double> sorted = falls;
+        std::nth_element(sorted.begin(), sorted.begin() + std::ptrdiff_t(sorted.size() / 2), sorted.end());
+        const double typical = sorted[sorted.size() / 2];
+        QVERIFY2(typical > 0, qPrintable(QString("the ray does not fade (%1 a step)").arg(typical)));
+        for (size_t i = 0; i < falls.size(); ++i)
+            QVERIFY2(std::abs(falls[i] - typical) < 0.15 * typical,
+                     qPrintable(QString("step %1 from the light falls by %2, the others by %3")
+                                    .arg(i + 4)
+                                    .arg(falls[i])
+                                    .arg(typical)));
     }
 }
 
