@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "Colour.h"
 #include "EffectOutput.h"
 #include "EngineStatus.h"
 #include "LaneRows.h"
@@ -60,6 +59,7 @@ void adjustRow(Isa isa, const HVPImage *input, const HVPImage *output, int64_t y
     constexpr float top = lanes::top<T>();
     const Push lightness(k.lightnessGain, top);
     const Push saturation(k.saturationGain, 1.0f);
+    const Lanes none{}, one = broadcast(1.0f), turn = broadcast(6.0f);
     const uint32_t n = input->width;
     const RgbRow<T> in(input, y);
     T *out[3] = {rowOf<T>(output, 0, y), rowOf<T>(output, 1, y), rowOf<T>(output, 2, y)};
@@ -67,8 +67,8 @@ void adjustRow(Isa isa, const HVPImage *input, const HVPImage *output, int64_t y
         const Lanes r = loadSamples(isa, in.channel[0], x, n);
         const Lanes g = loadSamples(isa, in.channel[1], x, n);
         const Lanes b = loadSamples(isa, in.channel[2], x, n);
-        const Lanes hi = maxOf(maxOf(r, g), b);
-        const Lanes lo = minOf(minOf(r, g), b);
+        const Lanes hi = maxOf(isa, maxOf(isa, r, g), b);
+        const Lanes lo = minOf(isa, minOf(isa, r, g), b);
         const Lanes chroma = hi - lo;
         const Lanes sum = hi + lo;
         // 2 min(l, top - l): 0 only at black and white, which have no chroma either.
@@ -82,9 +82,9 @@ void adjustRow(Isa isa, const HVPImage *input, const HVPImage *output, int64_t y
         // centre over three sigma. Only u's square counts, so 6 - apart needs no sign when a
         // hue below 0 lies more than a turn from the centre.
         const Lanes apart = absOf(hue - k.centre);
-        const Lanes u = minOf(apart, 6.0f - apart) * k.reach;
-        const Lanes t = maxOf(1.0f - u * u, Lanes{});
-        const Lanes w = t * t * t * minOf(s * (1.0f / kGreyZone), broadcast(1.0f));
+        const Lanes u = minOf(isa, apart, turn - apart) * k.reach;
+        const Lanes t = maxOf(isa, 1.0f - u * u, none);
+        const Lanes w = t * t * t * minOf(isa, s * (1.0f / kGreyZone), one);
         if (noneOf(isa, w >= kUntouched)) {
             // A whole vector's samples in one move; only a row's last few go one by one.
             const size_t bytes = (x + kLaneCount <= n ? kLaneCount : n - x) * sizeof(T);
@@ -101,10 +101,13 @@ void adjustRow(Isa isa, const HVPImage *input, const HVPImage *output, int64_t y
         const Lanes lo2 = l2 - 0.5f * chroma2;
         Lanes rgb[3] = {r, g, b};
         if (Turn) {
-            Lanes pure[3];
-            pureHue((hue + w * k.shift) * (1.0f / 6.0f), pure[0], pure[1], pure[2]);
+            // The new hue, -4..8 sixths, brought into 0..6, and the fully saturated colour of it.
+            Lanes h = hue + w * k.shift;
+            h += Lanes(IntLanes(h < none) & IntLanes(turn));
+            h -= Lanes(IntLanes(h >= turn) & IntLanes(turn));
+            const Lanes pure[3] = {absOf(h - 3.0f) - 1.0f, 2.0f - absOf(h - 2.0f), 2.0f - absOf(h - 4.0f)};
             for (int c = 0; c < 3; ++c)
-                rgb[c] = lo2 + chroma2 * pure[c];
+                rgb[c] = lo2 + chroma2 * minOf(isa, maxOf(isa, pure[c], none), one);
         } else {
             // The same hue: each channel keeps its place between the smallest and the largest.
             const Lanes scale = chroma2 * perChroma;
