@@ -14,6 +14,7 @@
 #include "EngineStatus.h"
 #include "LaneRows.h"
 #include "Parameters.h"
+#include "RgbStore.h"
 #include "RowLoop.h"
 #include "hviglint10.h"
 
@@ -72,7 +73,7 @@ void adjustRow(Isa isa, const HVPImage *input, const HVPImage *output, int64_t y
         const Lanes chroma = hi - lo;
         const Lanes sum = hi + lo;
         // 2 min(l, top - l): 0 only at black and white, which have no chroma either.
-        const Lanes span = top - absOf(sum - top);
+        const Lanes span = minOf(isa, sum, 2.0f * top - sum);
         const Lanes q = 1.0f / (chroma * span + kNoChroma);
         const Lanes s = chroma * chroma * q;
         const Lanes perChroma = span * q;
@@ -114,8 +115,7 @@ void adjustRow(Isa isa, const HVPImage *input, const HVPImage *output, int64_t y
             for (int c = 0; c < 3; ++c)
                 rgb[c] = lo2 + (rgb[c] - lo) * scale;
         }
-        for (int c = 0; c < 3; ++c)
-            storeSamples(isa, out[c], x, n, rgb[c]);
+        storeRgbSamples(isa, out, x, n, rgb);
     }
 }
 
