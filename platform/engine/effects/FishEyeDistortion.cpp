@@ -71,7 +71,8 @@ extern "C" int32_t hvFishEyeDistortion(HVEngineProgress *progress, const HVPImag
         if (code != Ok)
             return code;
         if (fishEyeType != RoundLens && fishEyeType != FullFrame)
-            return fail(BadArgument, "hvFishEyeDistortion: unknown fish-eye type %d (0 round lens, 1 full frame)", fishEyeType);
+            return fail(BadArgument, "hvFishEyeDistortion: unknown fish-eye type %d (0 round lens, 1 full frame)",
+                        fishEyeType);
         const RegionGeometry g = geometryOf(input);
         const bool round = fishEyeType == RoundLens;
         // The lens size follows the whole image, so a preview region bends like the full result.

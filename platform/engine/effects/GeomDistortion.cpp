@@ -59,7 +59,8 @@ extern "C" int32_t hvGeomDistortion(HVEngineProgress *progress, const HVPImage *
                                     float levelY, float scaleX, float scaleY)
 {
     return guarded("hvGeomDistortion", [&]() -> int32_t {
-        const Distortion d{distortionType, clampParam(levelX, -2.0f, 2.0f, 0.0f), clampParam(levelY, -2.0f, 2.0f, 0.0f)};
+        const Distortion d{distortionType, clampParam(levelX, -2.0f, 2.0f, 0.0f),
+                           clampParam(levelY, -2.0f, 2.0f, 0.0f)};
         const float zoomX = clampParam(scaleX, 0.1f, 10.0f, 1.0f);
         const float zoomY = clampParam(scaleY, 0.1f, 10.0f, 1.0f);
         EffectOutput out(output, {input});
@@ -67,7 +68,8 @@ extern "C" int32_t hvGeomDistortion(HVEngineProgress *progress, const HVPImage *
         if (code != Ok)
             return code;
         if (distortionType < Radial || distortionType > Twirl)
-            return fail(BadArgument, "hvGeomDistortion: unknown distortion type %d (0 radial, 1 per axis, 2 wave, 3 twirl)",
+            return fail(BadArgument,
+                        "hvGeomDistortion: unknown distortion type %d (0 radial, 1 per axis, 2 wave, 3 twirl)",
                         distortionType);
         // The middle of the whole image, so a preview region bends like the same part of the result.
         const RegionGeometry g = geometryOf(input);

@@ -40,7 +40,8 @@ public:
     TestTypeCodes()
         : m_photo(HVP_LAYOUT_RGB8, 24, 16), m_second(HVP_LAYOUT_RGB8, 24, 16), m_mask(HVP_LAYOUT_MASK8, 24, 16)
     {
-        m_photo.fillLevels([](int x, int y, int p) { return 0.2f + 0.03f * float(x) + 0.02f * float(y) - 0.1f * float(p); });
+        m_photo.fillLevels(
+            [](int x, int y, int p) { return 0.2f + 0.03f * float(x) + 0.02f * float(y) - 0.1f * float(p); });
         m_photo.set(12, 8, 0, 255);
         m_photo.set(12, 8, 1, 255);
         m_photo.set(12, 8, 2, 255);
