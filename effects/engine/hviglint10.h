@@ -15,6 +15,9 @@
    - Sample precision: 8-bit layouts (65, 66) and 16-bit layouts (HVP_LAYOUT_MASK16,
      HVP_LAYOUT_RGB16, samples 0..32767) are accepted everywhere; an output has the
      precision of the function's first image input.
+   - A type or mode code outside the values a function knows is refused (code 2, the text
+     names the code) and the destination is left as it was; out-of-range amounts, sizes and
+     centres are clamped.
    - Engine-owned planes are released with hvHVPImageReAlloc(image, layout, 0, 0, 0), whatever
      layout is named; a caller-owned record is left alone.
    - A record's parent must stay alive while records cut from it are in use: an effect may

@@ -211,6 +211,29 @@ constexpr float top()
 
 } // namespace lanes
 
+// The larger and the smaller lane of each pair in one instruction each (per register half for
+// SSE2); inlined into a kernel, maxOf and minOf above with a constant operand often become a
+// compare and a blend. Where either lane is NaN the result is b's lane.
+inline Lanes maxOf(Sse2, Lanes a, Lanes b)
+{
+    return lanes::join(_mm_max_ps(lanes::low(a), lanes::low(b)), _mm_max_ps(lanes::high(a), lanes::high(b)));
+}
+
+inline Lanes minOf(Sse2, Lanes a, Lanes b)
+{
+    return lanes::join(_mm_min_ps(lanes::low(a), lanes::low(b)), _mm_min_ps(lanes::high(a), lanes::high(b)));
+}
+
+__attribute__((target("avx2,fma"))) inline Lanes maxOf(Avx2, Lanes a, Lanes b)
+{
+    return Lanes(_mm256_max_ps(__m256(a), __m256(b)));
+}
+
+__attribute__((target("avx2,fma"))) inline Lanes minOf(Avx2, Lanes a, Lanes b)
+{
+    return Lanes(_mm256_min_ps(__m256(a), __m256(b)));
+}
+
 // Samples x .. x + 7 of a row of n on the sample scale (0..255 or 0..32768); those at n and
 // beyond read as 0. For kernels whose maths does not care about the scale.
 template <typename Isa, typename T>

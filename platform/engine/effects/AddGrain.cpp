@@ -43,6 +43,18 @@ Lanes latticeNoise(IntLanes i, int64_t j, uint32_t seed)
     return __builtin_convertvector(IntLanes((h & 0xffffu) + (h >> 16)), Lanes) * (1.0f / 65535.0f) - 1.0f;
 }
 
+// Lattice values at eight positions of a run of nine that starts at `run`: for AVX2 one load
+// and one lane permutation, where a gather would fetch each lane on its own.
+inline Lanes fromRun(Sse2 isa, const float *run, IntLanes offset)
+{
+    return gather(isa, run, offset);
+}
+
+__attribute__((target("avx2,fma"))) inline Lanes fromRun(Avx2, const float *run, IntLanes offset)
+{
+    return Lanes(_mm256_permutevar8x32_ps(_mm256_loadu_ps(run), __m256i(offset)));
+}
+
 // Bilinear value noise on a lattice of `cell` whole-image pixels, sampled at the record's pixels.
 // Lattice points sit on whole-image pixel centres, so a full-size record shows each grain's own
 // value. A record whose pixels are larger than the grain samples a lattice of its own pixel size
@@ -50,15 +62,17 @@ Lanes latticeNoise(IntLanes i, int64_t j, uint32_t seed)
 class GrainField
 {
 public:
-    GrainField(const RegionGeometry &g, double cell, float amplitude)
+    GrainField(const RegionGeometry &g, double cell, float amplitude, uint32_t width)
         : m_g(g), m_cell(std::max(cell, g.decimation)), m_amplitude(amplitude * float(cell / m_cell))
     {
         const double lx0 = m_g.wholeX(0.0) / m_cell - 0.5;
-        m_step = m_g.decimation / m_cell;
+        const double step = m_g.decimation / m_cell;
         m_firstColumn = int64_t(std::floor(lx0));
         // Relative to the first column, positions stay small enough for floats, and above -1, so
         // truncation after adding 1 is the floor.
-        m_first = float(lx0 - double(m_firstColumn));
+        const float first = float(lx0 - double(m_firstColumn));
+        m_columnCount = int64_t(std::floor(double(first) + step * (width - 1))) + 3 + kLaneCount;
+        withBestIsa([&](auto isa) { placeColumns(isa, first, float(step), width); });
     }
 
     float amplitude() const { return m_amplitude; }
@@ -74,11 +88,10 @@ public:
 
     // The noise of lattice row j at the columns a record row crosses: one spare for rounding and
     // a vector's worth for the lanes past the row's end.
-    void latticeColumns(int64_t j, uint32_t width, uint32_t seed, std::vector<float> &out) const
+    void latticeColumns(int64_t j, uint32_t seed, std::vector<float> &out) const
     {
-        const int64_t count = int64_t(std::floor(double(m_first) + m_step * (width - 1))) + 3 + kLaneCount;
-        out.resize(size_t((count + kLaneCount - 1) / kLaneCount * kLaneCount));
-        for (int64_t k = 0; k < count; k += kLaneCount) {
+        out.resize(size_t((m_columnCount + kLaneCount - 1) / kLaneCount * kLaneCount));
+        for (int64_t k = 0; k < m_columnCount; k += kLaneCount) {
             const Lanes noise = latticeNoise(IntLanes{0, 1, 2, 3, 4, 5, 6, 7} + int32_t(m_firstColumn + k), j, seed);
             storeFloats(out.data() + k, noise);
         }
@@ -88,20 +101,45 @@ public:
     template <typename Isa>
     Lanes at(Isa isa, const float *column, uint32_t x) const
     {
-        const Lanes lx = m_first + float(m_step) * ramp(float(x));
-        const IntLanes k = __builtin_convertvector(lx + 1.0f, IntLanes) - 1;
-        const Lanes fx = lx - __builtin_convertvector(k, Lanes);
-        const Lanes left = gather(isa, column, k);
-        return left + fx * (gather(isa, column, k + 1) - left);
+        const Span &span = m_spans[x / kLaneCount];
+        IntLanes offset;
+        std::memcpy(&offset, span.offset, sizeof offset);
+        const Lanes left = fromRun(isa, column + span.first, offset);
+        return left + loadFloats(span.fraction) * (fromRun(isa, column + span.first + 1, offset) - left);
     }
 
 private:
+    // Eight neighbouring pixels lie between the lattice columns first + offset and the next, at
+    // `fraction` of the way. A pixel is no larger than a cell, so the offsets stay below 8.
+    // Plain arrays: the baseline build aligns vectors to 16 bytes, the AVX2 code expects 32.
+    struct Span {
+        float fraction[kLaneCount];
+        int32_t offset[kLaneCount];
+        int32_t first;
+    };
+
+    // Where each run of eight pixels of a record row lies on the lattice; the same on every row.
+    template <typename Isa>
+    void placeColumns(Isa, float first, float step, uint32_t width)
+    {
+        m_spans.resize((size_t(width) + kLaneCount - 1) / kLaneCount);
+        for (uint32_t x = 0; x < width; x += kLaneCount) {
+            const Lanes lx = first + step * ramp(float(x));
+            const IntLanes k = __builtin_convertvector(lx + 1.0f, IntLanes) - 1;
+            Span &span = m_spans[x / kLaneCount];
+            const IntLanes offset = k - k[0];
+            span.first = k[0];
+            std::memcpy(span.offset, &offset, sizeof offset);
+            storeFloats(span.fraction, lx - __builtin_convertvector(k, Lanes));
+        }
+    }
+
     RegionGeometry m_g;
     double m_cell;
     float m_amplitude;
-    double m_step = 0.0;
     int64_t m_firstColumn = 0;
-    float m_first = 0.0f;
+    int64_t m_columnCount = 0;
+    std::vector<Span> m_spans;
 };
 
 // One grain channel along the two lattice rows around the current record row, interpolated
@@ -136,7 +174,7 @@ private:
     template <typename Isa>
     void across(Isa isa, const GrainField &field, int64_t j, uint32_t width, uint32_t seed, std::vector<float> &row)
     {
-        field.latticeColumns(j, width, seed, m_columns);
+        field.latticeColumns(j, seed, m_columns);
         row.resize((size_t(width) + kLaneCount - 1) / kLaneCount * kLaneCount);
         for (uint32_t x = 0; x < width; x += kLaneCount)
             storeFloats(row.data() + x, field.at(isa, m_columns.data(), x));
@@ -152,13 +190,15 @@ private:
 
 // One row of grain in one pass: samples read, grain added where it shows most (the mid-tones,
 // least in black and white), samples written, all on the sample scale. One set of grain rows
-// per grain channel.
-template <typename Isa, typename T>
+// per grain channel. The plane count and grain kind are fixed at compile time, so the loops over
+// the planes unroll.
+template <int Planes, bool Coloured, typename Isa, typename T>
 void grainRow(Isa isa, const HVPImage *input, const HVPImage *output, int64_t y, const GrainField &field,
-              GrainRows *grain, bool coloured)
+              GrainRows *grain)
 {
+    constexpr int planes = Planes;
+    constexpr bool coloured = Coloured;
     const uint32_t n = input->width;
-    const int planes = planeCount(input->type);
     for (int c = 0; c < (coloured ? 3 : 1); ++c)
         grain[c].moveTo(isa, field, y, n, coloured ? uint32_t(c + 1) : 0u);
     const T *in[3] = {};
@@ -195,7 +235,7 @@ extern "C" int32_t hvAddGrain(HVEngineProgress *progress, const HVPImage *input,
         const RegionGeometry g = geometryOf(input);
         const double diagonal = std::hypot(g.wholeWidth, g.wholeHeight);
         const double cell = std::max(1.0, diagonal * kFinestGrain * (1.0 + kGrainGrowth * clampParam(size, 0.0f, 1.0f, 0.0f)));
-        const GrainField field(g, cell, kFullSpread * clampParam(amount, 0.0f, 1.0f, 0.0f));
+        const GrainField field(g, cell, kFullSpread * clampParam(amount, 0.0f, 1.0f, 0.0f), input->width);
         const int planes = planeCount(input->type);
         const bool coloured = grainType == Coloured && planes == 3;
 
@@ -208,7 +248,15 @@ extern "C" int32_t hvAddGrain(HVEngineProgress *progress, const HVPImage *input,
             return parallelFor(p, input->height, [&](int64_t y0, int64_t y1) {
                 GrainRows grain[3];
                 for (int64_t y = y0; y < y1; ++y)
-                    withBestIsa([&](auto isa) { grainRow<decltype(isa), T>(isa, input, out.get(), y, field, grain, coloured); });
+                    withBestIsa([&](auto isa) {
+                        using Isa = decltype(isa);
+                        if (planes == 1)
+                            grainRow<1, false, Isa, T>(isa, input, out.get(), y, field, grain);
+                        else if (coloured)
+                            grainRow<3, true, Isa, T>(isa, input, out.get(), y, field, grain);
+                        else
+                            grainRow<3, false, Isa, T>(isa, input, out.get(), y, field, grain);
+                    });
             });
         });
         return out.finish(done);

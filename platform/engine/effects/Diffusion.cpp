@@ -34,6 +34,9 @@ extern "C" int32_t hvDiffusion(HVEngineProgress *progress, const HVPImage *input
             return code;
         if (!light || !dark)
             return fail(BadArgument, "hvDiffusion: no %s levels", light ? "dark" : "light");
+        if (diffusionType != PerColour && diffusionType != Luminance)
+            return fail(BadArgument, "hvDiffusion: unknown diffusion type %d (0 per colour, 1 luminance)",
+                        diffusionType);
         const float spread = clampParam(softness, 0.0f, 1.0f, 0.0f);
         const float level = clampParam(diffusionLevel, 0.0f, 1.0f, 0.0f);
         float lightLevel[3], darkLevel[3];

@@ -15,7 +15,7 @@
 using namespace hvengine;
 
 namespace {
-constexpr int kRoundLens = 0; // only inside a circle touching the shorter side; else the whole frame
+enum FishEyeType { RoundLens = 0, FullFrame = 1 }; // inside a circle touching the shorter side, or everywhere
 constexpr float kMaxFieldAngle = 1.2f; // half field of view at full level, radians
 
 constexpr int kTableSteps = 8192; // per table: the stretch varies slowly between entries
@@ -70,8 +70,11 @@ extern "C" int32_t hvFishEyeDistortion(HVEngineProgress *progress, const HVPImag
         const int32_t code = out.start(input, "hvFishEyeDistortion input");
         if (code != Ok)
             return code;
+        if (fishEyeType != RoundLens && fishEyeType != FullFrame)
+            return fail(BadArgument, "hvFishEyeDistortion: unknown fish-eye type %d (0 round lens, 1 full frame)",
+                        fishEyeType);
         const RegionGeometry g = geometryOf(input);
-        const bool round = fishEyeType == kRoundLens;
+        const bool round = fishEyeType == RoundLens;
         // The lens size follows the whole image, so a preview region bends like the full result.
         const float lens = round ? float(g.toRecord(std::min(g.wholeWidth, g.wholeHeight)) / 2.0)
                                  : float(g.recordDiagonal() / 2.0);

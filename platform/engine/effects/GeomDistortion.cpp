@@ -45,7 +45,7 @@ struct Distortion {
             u = nu;
             break;
         }
-        default: // PerAxis: each axis bends by its own level
+        case PerAxis: // each axis bends by its own level
             u *= 1.0f + kx * r2;
             v *= 1.0f + ky * r2;
             break;
@@ -59,7 +59,7 @@ extern "C" int32_t hvGeomDistortion(HVEngineProgress *progress, const HVPImage *
                                     float levelY, float scaleX, float scaleY)
 {
     return guarded("hvGeomDistortion", [&]() -> int32_t {
-        const Distortion d{clampParam(distortionType, 0, 3), clampParam(levelX, -2.0f, 2.0f, 0.0f),
+        const Distortion d{distortionType, clampParam(levelX, -2.0f, 2.0f, 0.0f),
                            clampParam(levelY, -2.0f, 2.0f, 0.0f)};
         const float zoomX = clampParam(scaleX, 0.1f, 10.0f, 1.0f);
         const float zoomY = clampParam(scaleY, 0.1f, 10.0f, 1.0f);
@@ -67,6 +67,10 @@ extern "C" int32_t hvGeomDistortion(HVEngineProgress *progress, const HVPImage *
         const int32_t code = out.start(input, "hvGeomDistortion input");
         if (code != Ok)
             return code;
+        if (distortionType < Radial || distortionType > Twirl)
+            return fail(BadArgument,
+                        "hvGeomDistortion: unknown distortion type %d (0 radial, 1 per axis, 2 wave, 3 twirl)",
+                        distortionType);
         // The middle of the whole image, so a preview region bends like the same part of the result.
         const RegionGeometry g = geometryOf(input);
         const float unit = float(g.recordDiagonal() / 2.0);

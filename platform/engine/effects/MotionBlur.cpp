@@ -418,8 +418,9 @@ extern "C" int32_t hvMotionBlur(HVEngineProgress *progress, const HVPImage *inpu
         const int32_t code = out.start(input, "hvMotionBlur input");
         if (code != Ok)
             return code;
+        if (motionType < Linear || motionType > Spin)
+            return fail(BadArgument, "hvMotionBlur: unknown motion type %d (0 linear, 1 zoom, 2 spin)", motionType);
         const RegionGeometry g = geometryOf(input);
-        const int type = clampParam(motionType, 0, 2);
         // Level 100: a tenth of the diagonal, half again the scale, or 45 degrees.
         const float length = float(strength * 0.1 * g.recordDiagonal());
         const float cx = float(g.recordX(g.wholeWidth / 2.0)) + float(centerX);
@@ -430,12 +431,12 @@ extern "C" int32_t hvMotionBlur(HVEngineProgress *progress, const HVPImage *inpu
         Progress reporter(progress);
         bool ok;
         // How far the smear reaches at the corner farthest from the centre.
-        const float reach = farthestCorner(input, cx, cy) * (type == Zoom ? zoom : turn);
-        if (type == Linear)
+        const float reach = farthestCorner(input, cx, cy) * (motionType == Zoom ? zoom : turn);
+        if (motionType == Linear)
             ok = smearLinear(reporter, input, out.get(), length, radians(float(angle % 360)));
         else if (reach < 1.0f)
             ok = copyPicture(reporter, input, out.get());
-        else if (type == Zoom)
+        else if (motionType == Zoom)
             ok = zoomSmear(reporter, input, out.get(), cx, cy, zoom);
         else
             ok = SpinSmear(input, cx, cy, turn).run(reporter, out.get());

@@ -132,9 +132,11 @@ extern "C" int32_t hvSplitPrism(HVEngineProgress *progress, const HVPImage *inpu
         int32_t code = out.start(input, "hvSplitPrism input");
         if (code != Ok || (code = checkMask(mask, input, "hvSplitPrism mask")) != Ok)
             return code;
+        if (prismType < Repeat || prismType > Ring)
+            return fail(BadArgument, "hvSplitPrism: unknown prism type %d (0 repeat, 1 facets, 2 ring)", prismType);
         const RegionGeometry g = geometryOf(input);
         Prism prism{};
-        prism.type = clampParam(prismType, 0, 2);
+        prism.type = prismType;
         prism.splits = clampParam(splits, 1, 32);
         // Radius: percent of the whole image's diagonal.
         prism.offset = float(clampParam(radius, 0.0f, 50.0f, 0.0f) / 100.0 * g.recordDiagonal());

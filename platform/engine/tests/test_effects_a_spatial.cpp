@@ -154,10 +154,11 @@ private slots:
         QVERIFY(std::strstr(getErrMsg(), "light"));
         QVERIFY(hvFishEyeDistortion(nullptr, in.get(), nullptr, 1, 0.5f, 8, 8) > Ok);
         QCOMPARE(out.get()->ownership, int32_t(HVP_OWNER_EMPTY));
-        // Absurd values are clamped, not refused.
-        QCOMPARE(hvGeomDistortion(nullptr, in.get(), out.get(), 99, 1 << 30, -(1 << 30), NAN, 1e30f, 0, -5), int32_t(Ok));
-        QCOMPARE(hvMotionBlur(nullptr, in.get(), out.get(), -7, 1 << 30, 0, 0, -(1 << 30)), int32_t(Ok));
-        QCOMPARE(hvSplitPrism(nullptr, in.get(), out.get(), nullptr, 0, 0, INFINITY, -3, NAN, 1e9f, 42), int32_t(Ok));
+        // Absurd amounts, sizes and centres are clamped, not refused (unknown type codes are:
+        // test_type_codes).
+        QCOMPARE(hvGeomDistortion(nullptr, in.get(), out.get(), 3, 1 << 30, -(1 << 30), NAN, 1e30f, 0, -5), int32_t(Ok));
+        QCOMPARE(hvMotionBlur(nullptr, in.get(), out.get(), 0, 1 << 30, 0, 0, -(1 << 30)), int32_t(Ok));
+        QCOMPARE(hvSplitPrism(nullptr, in.get(), out.get(), nullptr, 0, 0, INFINITY, -3, NAN, 1e9f, 2), int32_t(Ok));
     }
 
     void motionSmearsAlongItsPath_data()
@@ -548,23 +549,6 @@ private slots:
         const float left = out.level(2, 20, 1), right = out.level(77, 20, 1);
         QVERIFY(left > in.level(2, 20, 1) || right > in.level(77, 20, 1));
         QCOMPARE(left > right, leftBrighter);
-    }
-
-    void reflectorRefusesUnknownTypes_data()
-    {
-        QTest::addColumn<int>("type");
-        QTest::newRow("-1") << -1;
-        QTest::newRow("4") << 4;
-    }
-    void reflectorRefusesUnknownTypes()
-    {
-        QFETCH(int, type);
-        TestImage in(HVP_LAYOUT_RGB8, 16, 16), out = TestImage::empty();
-        QCOMPARE(hvReflector(nullptr, in.get(), out.get(), type, 0.5f, 0.5f, 0.5f, 0.0f), int32_t(BadArgument));
-        const QByteArray expected = "hvReflector: unknown reflector type " + QByteArray::number(type);
-        QVERIFY2(QByteArray(getErrMsg()).startsWith(expected), getErrMsg());
-        QCOMPARE(out.get()->ownership, int32_t(HVP_OWNER_EMPTY));
-        QVERIFY(!out.get()->plane0);
     }
 
     void reflectorGoldWarmsAndLiftsShadowsMost()

@@ -58,7 +58,6 @@ private slots:
     void naturalMaskShapes_data();
     void naturalMaskShapes();
     void naturalMaskPreviewMatches();
-    void unknownTypesAreRefused();
 };
 
 void TestMasks::vignetteMaskIsClearInTheMiddle_data()
@@ -309,17 +308,6 @@ void TestMasks::naturalMaskPreviewMatches()
         },
         140, 100, 20, 10);
     QVERIFY2(worst < 0.03, qPrintable(QString::number(worst)));
-}
-
-void TestMasks::unknownTypesAreRefused()
-{
-    TestImage mask(HVP_LAYOUT_MASK8, 8, 8);
-    TestImage out = TestImage::empty();
-    QCOMPARE(hvVignetteMaskGen(nullptr, mask.get(), out.get(), 7, 0.5f, 0.4f, 0.1f), 2);
-    QVERIFY(QByteArray(getErrMsg()).contains("vignette type 7"));
-    QCOMPARE(hvNaturalMaskGen(nullptr, mask.get(), out.get(), -1, 4, 4, 0, 0, 1, 0, false), 2);
-    QVERIFY(QByteArray(getErrMsg()).contains("mask type -1"));
-    QCOMPARE(out.get()->ownership, int32_t(HVP_OWNER_EMPTY));
 }
 
 QTEST_APPLESS_MAIN(TestMasks)

@@ -4,6 +4,11 @@
 #include <cmath>
 #include <vector>
 
+// The eight-lane kernels pass vectors between inline functions of this file only, so the note
+// that their ABI differs between instruction sets does not concern it (the engine builds with
+// -Wno-psabi too).
+#pragma GCC diagnostic ignored "-Wpsabi"
+#include "RgbStore.h"
 #include "RowKernels.h"
 #include "TestImage.h"
 
@@ -76,6 +81,50 @@ private slots:
         QCOMPARE(int(wide[3]), 16384);
         QCOMPARE(int(wide[6]), 32767);
         QCOMPARE(int(wide[7]), 0);
+    }
+
+    // Three channels stored together land where one channel at a time would put them, rounded
+    // and clamped the same, NaN as 0, and nothing written past the row's end.
+    void rgbStoreMatchesChannelStores_data()
+    {
+        QTest::addColumn<int>("n");
+        QTest::addColumn<bool>("avx2");
+        for (int n : {3, 8, 13, 16})
+            for (bool avx2 : {false, true})
+                QTest::newRow(qPrintable(QString("%1 %2").arg(n).arg(avx2 ? "avx2" : "sse2"))) << n << avx2;
+    }
+    void rgbStoreMatchesChannelStores()
+    {
+        QFETCH(int, n);
+        QFETCH(bool, avx2);
+        if (avx2 && !cpuHasAvx2())
+            QSKIP("no AVX2 here");
+        const float values[] = {-3.0f, 0.0f, 0.49f, 0.5f, 127.5f, 254.6f, 255.0f, 300.0f, 1e10f, NAN, -1e10f, 17.2f};
+        std::vector<uint8_t> together(3 * 24, 7), apart(3 * 24, 7);
+        uint8_t *rowsTogether[3] = {&together[0], &together[24], &together[48]};
+        uint8_t *rowsApart[3] = {&apart[0], &apart[24], &apart[48]};
+        for (uint32_t x = 0; x < uint32_t(n); x += kLaneCount) {
+            Lanes v[3];
+            for (int c = 0; c < 3; ++c)
+                for (uint32_t i = 0; i < kLaneCount; ++i)
+                    v[c][i] = values[(x + i + 5 * c) % 12];
+            const auto store = [&](auto isa) {
+                storeRgbSamples(isa, rowsTogether, x, uint32_t(n), v);
+                for (int c = 0; c < 3; ++c)
+                    storeSamples(isa, rowsApart[c], x, uint32_t(n), v[c]);
+            };
+            if (avx2)
+                runAvx2(store);
+            else
+                runSse2(store);
+        }
+        QCOMPARE(together, apart);
+        QCOMPARE(int(together[2]), 0);        // red of pixel 2: 0.49
+        QCOMPARE(int(together[24 + 0]), 255); // green of pixel 0: 254.6
+        QCOMPARE(int(together[24 + 2]), 255); // green of pixel 2: 300
+        QCOMPARE(int(together[48 + 1]), 17);  // blue of pixel 1: 17.2
+        for (int c = 0; c < 3; ++c)
+            QCOMPARE(int(together[size_t(24 * c + n)]), 7); // past the row
     }
 };
 
