@@ -103,14 +103,17 @@ void reuse(std::vector<T> &buffer, size_t size)
 }
 
 // A ring's weights on the grid, row by row of offsets: each colour's ring a little larger than
-// the next, as light of longer waves bends more.
+// the next, as light of longer waves bends more. A row's taps lie on one or two unbroken runs of
+// cells (left and right of the dark disk inside), their weights red, green, blue cell after
+// cell, so a ring is added to the halo's interleaved cells as plain runs of floats.
 struct RingTaps {
-    struct Tap {
-        float w[3]; // red, green, blue
-        int64_t dx;
+    struct Run {
+        int64_t dx;            // offset of its first cell
+        int64_t cells;
+        std::vector<float> w;  // three a cell
     };
     int64_t outer = 0;
-    std::vector<std::vector<Tap>> rows; // offsets dy = -outer .. outer
+    std::vector<std::vector<Run>> rows; // offsets dy = -outer .. outer
 
     RingTaps(double radius, double width)
     {
@@ -118,23 +121,51 @@ struct RingTaps {
         outer = int64_t(std::ceil(radii[0] + 3 * width));
         rows.resize(size_t(2 * outer + 1));
         const double inner = radii[2] - 3 * width;
-        for (int64_t dy = -outer; dy <= outer; ++dy)
+        for (int64_t dy = -outer; dy <= outer; ++dy) {
+            std::vector<Run> &row = rows[size_t(dy + outer)];
+            bool open = false; // the last tap extends the last run
             for (int64_t dx = -outer; dx <= outer; ++dx) {
                 const double r = std::sqrt(double(dx * dx + dy * dy));
-                if (r <= inner)
-                    continue;
-                Tap t{{0, 0, 0}, dx};
+                float w[3] = {0, 0, 0};
                 bool any = false;
-                for (int c = 0; c < 3; ++c) {
-                    const double z = (r - radii[c]) / width;
-                    t.w[c] = std::abs(z) < 3 ? float(std::exp(-0.5 * z * z)) : 0.0f;
-                    any = any || t.w[c] > 0;
+                if (r > inner)
+                    for (int c = 0; c < 3; ++c) {
+                        const double z = (r - radii[c]) / width;
+                        w[c] = std::abs(z) < 3 ? float(std::exp(-0.5 * z * z)) : 0.0f;
+                        any = any || w[c] > 0;
+                    }
+                if (!any) {
+                    open = false;
+                    continue;
                 }
-                if (any)
-                    rows[size_t(dy + outer)].push_back(t);
+                if (!open)
+                    row.push_back({dx, 0, {}});
+                open = true;
+                row.back().w.insert(row.back().w.end(), w, w + 3);
+                ++row.back().cells;
             }
+        }
     }
 };
+
+// halo[i] += rgb[i % 3] * w[i] for i < n: eight floats at a time, the colour pattern repeating
+// every three vectors.
+template <typename Isa>
+inline void addRun(Isa, float *halo, const float *w, int64_t n, const float rgb[3])
+{
+    alignas(32) float pattern[3 * kLaneCount];
+    for (uint32_t i = 0; i < 3 * kLaneCount; ++i)
+        pattern[i] = rgb[i % 3];
+    const Lanes m[3] = {loadFloats(pattern), loadFloats(pattern + kLaneCount), loadFloats(pattern + 2 * kLaneCount)};
+    int64_t i = 0;
+    for (; i + int64_t(3 * kLaneCount) <= n; i += 3 * kLaneCount)
+        for (int k = 0; k < 3; ++k) {
+            float *h = halo + i + k * kLaneCount;
+            storeFloats(h, loadFloats(h) + m[k] * loadFloats(w + i + k * kLaneCount));
+        }
+    for (int64_t j = 0; i + j < n; ++j)
+        halo[i + j] += pattern[j] * w[i + j];
+}
 } // namespace
 
 StarFilterHalo::StarFilterHalo(const StarFilterSettings &settings, const RegionGeometry &geometry, int64_t width,
@@ -283,33 +314,25 @@ bool StarFilterHalo::stampRings(Progress &progress, double from, double to)
     return parallelFor(
         progress, y1 - y0,
         [&](int64_t first, int64_t last) {
-            for (int64_t y = y0 + first; y < y0 + last; ++y) {
-                float *h = &m_halo[index(0, y) * 3];
-                for (int64_t dy = -taps.outer; dy <= taps.outer; ++dy) {
-                    const int64_t sy = y - dy;
-                    if (sy < 0 || sy >= m_gridHeight)
-                        continue;
-                    const std::vector<RingTaps::Tap> &row = taps.rows[size_t(dy + taps.outer)];
-                    if (row.empty())
-                        continue;
-                    for (const Source &s : rows[size_t(sy)]) {
-                        // The taps landing over the record; they are sorted by offset.
-                        const RingTaps::Tap *t = row.data(), *end = t + row.size();
-                        while (t < end && s.x + t->dx < x0)
-                            ++t;
-                        while (end > t && s.x + end[-1].dx >= x1)
-                            --end;
-                        // Three single adds: four-lane stores over neighbouring cells would
-                        // each wait for the one before to reach memory.
-                        for (; t < end; ++t) {
-                            float *cell = h + (s.x + t->dx) * 3;
-                            cell[0] += s.rgb[0] * t->w[0];
-                            cell[1] += s.rgb[1] * t->w[1];
-                            cell[2] += s.rgb[2] * t->w[2];
-                        }
+            withBestIsa([&](auto isa) {
+                for (int64_t y = y0 + first; y < y0 + last; ++y) {
+                    float *h = &m_halo[index(0, y) * 3];
+                    for (int64_t dy = -taps.outer; dy <= taps.outer; ++dy) {
+                        const int64_t sy = y - dy;
+                        if (sy < 0 || sy >= m_gridHeight)
+                            continue;
+                        for (const Source &s : rows[size_t(sy)])
+                            for (const RingTaps::Run &run : taps.rows[size_t(dy + taps.outer)]) {
+                                // The run's cells over the record.
+                                const int64_t from = std::max(x0, s.x + run.dx);
+                                const int64_t to = std::min(x1, s.x + run.dx + run.cells);
+                                if (from < to)
+                                    addRun(isa, h + from * 3, run.w.data() + (from - s.x - run.dx) * 3,
+                                           (to - from) * 3, s.rgb);
+                            }
                     }
                 }
-            }
+            });
         },
         from, to);
 }
