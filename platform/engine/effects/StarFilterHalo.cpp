@@ -21,6 +21,7 @@ constexpr double kNarrowestRing = 0.7;
 constexpr float kVisible = 1.0f / 1024;
 constexpr int64_t kColumnChunk = 256; // floats of a grid row one task of a column pass takes
 constexpr int64_t kParallelCells = 1 << 18; // grids smaller than this are blurred on one thread
+constexpr int64_t kRingParts = 16;          // stretches of grid rows the rings are stamped in
 
 // One box pass of running sums along the rows [first, last) of a three-channel grid. Each row
 // is copied between dark margins first, so the window moves without a test at either end; the
@@ -84,7 +85,7 @@ void boxColumns(const float *src, float *dst, int64_t rowFloats, int64_t height,
 // megabytes fresh from the system cost a page fault for every 4 KB written, a good part of a
 // preview's time. One that grew for a finer grid than the last is let go.
 struct HaloGrids {
-    std::vector<float> halo, sources, across;
+    std::vector<float> halo, sources, across, rings;
     std::vector<uint8_t> lit;
 };
 
@@ -172,7 +173,7 @@ StarFilterHalo::StarFilterHalo(const StarFilterSettings &settings, const RegionG
                                int64_t height)
     : m_settings(settings), m_decimation(geometry.decimation), m_width(width), m_height(height),
       m_halo(gridsOfThisThread().halo), m_sources(gridsOfThisThread().sources), m_across(gridsOfThisThread().across),
-      m_lit(gridsOfThisThread().lit)
+      m_rings(gridsOfThisThread().rings), m_lit(gridsOfThisThread().lit)
 {
     const double decimation = m_decimation;
     const bool glow = settings.glowAmplitude() > 0, ring = settings.ringAmplitude() > 0;
@@ -244,7 +245,7 @@ void StarFilterHalo::splat(const std::vector<StarLight> &lights)
     }
 }
 
-bool StarFilterHalo::blurGlow(Progress &progress, double from, double to)
+bool StarFilterHalo::blurGlow(Progress *progress, double from, double to)
 {
     std::vector<float> &glow = m_halo;
     // The glow is exp(-r^2 / 2 sigma^2) around each light: three box passes of running sums
@@ -257,13 +258,11 @@ bool StarFilterHalo::blurGlow(Progress &progress, double from, double to)
         std::vector<float> &across = m_across;
         const int64_t rowFloats = m_gridWidth * 3;
         const int64_t chunks = (rowFloats + kColumnChunk - 1) / kColumnChunk;
-        // A small grid's six passes take less than handing each to the other cores and back.
-        const bool alone = m_gridWidth * m_gridHeight < kParallelCells;
         auto pass = [&](int64_t count, const std::function<void(int64_t, int64_t)> &body, double a, double b) {
-            if (!alone)
-                return parallelFor(progress, count, body, a, b);
+            if (progress)
+                return parallelFor(*progress, count, body, a, b);
             body(0, count);
-            return progress.report(b);
+            return true;
         };
         for (int k = 0; k < 3; ++k) {
             const double at = from + (to - from) * k / 3.0, step = (to - from) / 6.0;
@@ -292,52 +291,51 @@ bool StarFilterHalo::blurGlow(Progress &progress, double from, double to)
     return true;
 }
 
-bool StarFilterHalo::stampRings(Progress &progress, double from, double to)
-{
-    const std::vector<float> &sources = m_sources;
-    const RingTaps taps(m_settings.ringRadius() / m_decimation / m_cell, ringWidth() / m_decimation / m_cell);
-    // The lights of each grid row, so each row of the result gathers the rings that cross it.
+// The ring's taps, and the lights of each grid row, so each row of the rings gathers the
+// rings that cross it.
+struct StarFilterHalo::Rings {
     struct Source {
         int64_t x;
         float rgb[3];
     };
-    std::vector<std::vector<Source>> rows(static_cast<size_t>(m_gridHeight));
-    for (int64_t sy = 0; sy < m_gridHeight; ++sy)
-        for (int64_t sx = 0; sx < m_gridWidth; ++sx) {
-            const float *s = &sources[index(sx, sy) * 3];
-            if (s[0] + s[1] + s[2] > 0)
-                rows[size_t(sy)].push_back({sx, {s[0], s[1], s[2]}});
-        }
+    RingTaps taps;
+    std::vector<std::vector<Source>> rows;
+
+    Rings(double radius, double width) : taps(radius, width) {}
+};
+
+StarFilterHalo::~StarFilterHalo() = default;
+
+void StarFilterHalo::stampRings(int64_t part)
+{
+    const RingTaps &taps = m_ringWork->taps;
+    const auto &rows = m_ringWork->rows;
     // Only cells over the record need the ring.
     const int64_t x0 = m_margin - 1, x1 = m_gridWidth - m_margin + 1;
     const int64_t y0 = m_margin - 1, y1 = m_gridHeight - m_margin + 1;
-    return parallelFor(
-        progress, y1 - y0,
-        [&](int64_t first, int64_t last) {
-            withBestIsa([&](auto isa) {
-                for (int64_t y = y0 + first; y < y0 + last; ++y) {
-                    float *h = &m_halo[index(0, y) * 3];
-                    for (int64_t dy = -taps.outer; dy <= taps.outer; ++dy) {
-                        const int64_t sy = y - dy;
-                        if (sy < 0 || sy >= m_gridHeight)
-                            continue;
-                        for (const Source &s : rows[size_t(sy)])
-                            for (const RingTaps::Run &run : taps.rows[size_t(dy + taps.outer)]) {
-                                // The run's cells over the record.
-                                const int64_t from = std::max(x0, s.x + run.dx);
-                                const int64_t to = std::min(x1, s.x + run.dx + run.cells);
-                                if (from < to)
-                                    addRun(isa, h + from * 3, run.w.data() + (from - s.x - run.dx) * 3,
-                                           (to - from) * 3, s.rgb);
-                            }
+    const int64_t first = y0 + (y1 - y0) * part / kRingParts, last = y0 + (y1 - y0) * (part + 1) / kRingParts;
+    withBestIsa([&](auto isa) {
+        for (int64_t y = first; y < last; ++y) {
+            float *h = &m_rings[index(0, y) * 3];
+            for (int64_t dy = -taps.outer; dy <= taps.outer; ++dy) {
+                const int64_t sy = y - dy;
+                if (sy < 0 || sy >= m_gridHeight)
+                    continue;
+                for (const Rings::Source &s : rows[size_t(sy)])
+                    for (const RingTaps::Run &run : taps.rows[size_t(dy + taps.outer)]) {
+                        // The run's cells over the record.
+                        const int64_t from = std::max(x0, s.x + run.dx);
+                        const int64_t to = std::min(x1, s.x + run.dx + run.cells);
+                        if (from < to)
+                            addRun(isa, h + from * 3, run.w.data() + (from - s.x - run.dx) * 3, (to - from) * 3,
+                                   s.rgb);
                     }
-                }
-            });
-        },
-        from, to);
+            }
+        }
+    });
 }
 
-bool StarFilterHalo::prepare(const std::vector<StarLight> &lights, Progress &progress, double from, double to)
+bool StarFilterHalo::start(const std::vector<StarLight> &lights, Progress &progress, double from, double to)
 {
     if (m_empty)
         return progress.report(to);
@@ -345,16 +343,50 @@ bool StarFilterHalo::prepare(const std::vector<StarLight> &lights, Progress &pro
     const bool glow = m_settings.glowAmplitude() > 0, ring = m_settings.ringAmplitude() > 0;
     reuse(m_halo, cells);
     reuse(m_sources, ring ? cells : 0);
+    reuse(m_rings, ring ? cells : 0);
     splat(lights);
-    const double mid = from + (to - from) * 0.5;
-    if (glow && !blurGlow(progress, from, mid))
+    // A small grid's six glow passes take less than handing each to the other cores and back:
+    // they run as one part, beside the rest.
+    m_glowInParts = glow && m_gridWidth * m_gridHeight < kParallelCells;
+    if (glow && !m_glowInParts && !blurGlow(&progress, from, to))
         return false;
-    if (ring && !stampRings(progress, mid, to))
-        return false;
-    reuse(m_lit, cells / 3);
+    if (ring) {
+        m_ringWork = std::make_unique<Rings>(m_settings.ringRadius() / m_decimation / m_cell,
+                                             ringWidth() / m_decimation / m_cell);
+        m_ringWork->rows.resize(size_t(m_gridHeight));
+        for (int64_t sy = 0; sy < m_gridHeight; ++sy)
+            for (int64_t sx = 0; sx < m_gridWidth; ++sx) {
+                const float *s = &m_sources[index(sx, sy) * 3];
+                if (s[0] + s[1] + s[2] > 0)
+                    m_ringWork->rows[size_t(sy)].push_back({sx, {s[0], s[1], s[2]}});
+            }
+    }
+    return progress.report(to);
+}
+
+int64_t StarFilterHalo::parts() const
+{
+    return (m_glowInParts ? 1 : 0) + (m_ringWork ? kRingParts : 0);
+}
+
+void StarFilterHalo::runPart(int64_t i)
+{
+    if (m_glowInParts && i == 0)
+        blurGlow(nullptr, 0, 0);
+    else
+        stampRings(i - (m_glowInParts ? 1 : 0));
+}
+
+void StarFilterHalo::finish()
+{
+    if (m_empty)
+        return;
+    if (m_ringWork)
+        for (size_t i = 0; i < m_halo.size(); ++i)
+            m_halo[i] += m_rings[i];
+    reuse(m_lit, m_halo.size() / 3);
     for (size_t i = 0; i < m_lit.size(); ++i)
         m_lit[i] = std::max({m_halo[i * 3], m_halo[i * 3 + 1], m_halo[i * 3 + 2]}) >= kVisible;
-    return progress.report(to);
 }
 
 bool StarFilterHalo::rowPosition(int64_t y, int64_t &upper, float &weight) const

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "Geometry.h"
@@ -22,9 +23,19 @@ class StarFilterHalo
 public:
     StarFilterHalo(const StarFilterSettings &settings, const RegionGeometry &geometry, int64_t width, int64_t height);
 
+    StarFilterHalo(const StarFilterHalo &) = delete;
+    StarFilterHalo &operator=(const StarFilterHalo &) = delete;
+    ~StarFilterHalo();
+
     bool empty() const { return m_empty; }
-    // Builds the grid from the lights on every core; false when asked to stop.
-    bool prepare(const std::vector<StarLight> &lights, Progress &progress, double from, double to);
+    // Lays the lights on the grid; a glow grid too large for one thread is blurred here on every
+    // core. False when asked to stop.
+    bool start(const std::vector<StarLight> &lights, Progress &progress, double from, double to);
+    // The rest of the grid's making in parts that may run on different threads at once, also
+    // beside other work (runPart(i) for every i < parts()); then finish() on one thread.
+    int64_t parts() const;
+    void runPart(int64_t i);
+    void finish();
 
     // The grid rows pixel row y lies between: y's halo is (1 - weight) times grid row `upper`
     // plus weight times the next one. False where the grid has nothing for the row.
@@ -40,15 +51,19 @@ private:
     size_t index(int64_t gx, int64_t gy) const { return size_t(gy * m_gridWidth + gx); }
     // The ring's width in whole-image pixels, as wide as the grid can show it.
     double ringWidth() const;
+    struct Rings;
+
     void splat(const std::vector<StarLight> &lights);
-    bool blurGlow(Progress &progress, double from, double to);
-    bool stampRings(Progress &progress, double from, double to);
+    // On every core with a progress to report to, else on the calling thread alone.
+    bool blurGlow(Progress *progress, double from, double to);
+    void stampRings(int64_t part);
 
     const StarFilterSettings &m_settings;
     double m_decimation;
     int64_t m_width;
     int64_t m_height;
     bool m_empty = true;
+    bool m_glowInParts = false; // the glow is blurred in a part, on one thread
     double m_cell = 1;        // grid cell size in record pixels
     double m_phaseX = 0;      // the record's corner within a cell of the whole image's grid
     double m_phaseY = 0;
@@ -59,6 +74,7 @@ private:
     std::vector<float> &m_halo;    // glow plus rings, three floats a cell
     std::vector<float> &m_sources; // light energy for the rings
     std::vector<float> &m_across;  // the glow between box passes
+    std::vector<float> &m_rings;   // the rings, added to the glow at the end
     std::vector<uint8_t> &m_lit;   // per cell: the halo there is bright enough to draw
     // The same in every grid row: per pixel, the first of the two cells whose centres bound it
     // (as a float index: the cell's red) and how far it lies from that centre towards the next.
@@ -70,6 +86,7 @@ private:
         int64_t first, end;
     };
     std::vector<Span> m_spans;
+    std::unique_ptr<Rings> m_ringWork; // the ring's taps and the lights of each grid row
 };
 
 } // namespace hvengine
