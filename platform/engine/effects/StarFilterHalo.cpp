@@ -111,7 +111,7 @@ struct RingTaps {
     struct Run {
         int64_t dx;            // offset of its first cell
         int64_t cells;
-        std::vector<float> w;  // three a cell
+        std::vector<float> w;  // three a cell, then kLaneCount zeros
     };
     int64_t outer = 0;
     std::vector<std::vector<Run>> rows; // offsets dy = -outer .. outer
@@ -145,27 +145,25 @@ struct RingTaps {
                 row.back().w.insert(row.back().w.end(), w, w + 3);
                 ++row.back().cells;
             }
+            // A run's last vector may reach past its cells: it adds nothing there.
+            for (Run &run : row)
+                run.w.resize(run.w.size() + kLaneCount, 0.0f);
         }
     }
 };
 
-// halo[i] += rgb[i % 3] * w[i] for i < n: eight floats at a time, the colour pattern repeating
-// every three vectors.
+// halo[i] += pattern[i % 24] * w[i] for i < n, eight floats at a time; the pattern is a light's
+// red, green, blue over and over. The last vector may reach up to `room` floats from halo (what
+// the caller may write), adding w's values past n there; a run's padding makes them zeros or,
+// where a run is cut at the record's side, its cells beyond, which no pixel reads.
 template <typename Isa>
-inline void addRun(Isa, float *halo, const float *w, int64_t n, const float rgb[3])
+inline void addRun(Isa, float *halo, const float *w, int64_t n, int64_t room, const float *pattern)
 {
-    alignas(32) float pattern[3 * kLaneCount];
-    for (uint32_t i = 0; i < 3 * kLaneCount; ++i)
-        pattern[i] = rgb[i % 3];
-    const Lanes m[3] = {loadFloats(pattern), loadFloats(pattern + kLaneCount), loadFloats(pattern + 2 * kLaneCount)};
     int64_t i = 0;
-    for (; i + int64_t(3 * kLaneCount) <= n; i += 3 * kLaneCount)
-        for (int k = 0; k < 3; ++k) {
-            float *h = halo + i + k * kLaneCount;
-            storeFloats(h, loadFloats(h) + m[k] * loadFloats(w + i + k * kLaneCount));
-        }
-    for (int64_t j = 0; i + j < n; ++j)
-        halo[i + j] += pattern[j] * w[i + j];
+    for (int k = 0; i < n && i + int64_t(kLaneCount) <= room; i += kLaneCount, k = k == 2 ? 0 : k + 1)
+        storeFloats(halo + i, loadFloats(halo + i) + loadFloats(pattern + k * kLaneCount) * loadFloats(w + i));
+    for (; i < n; ++i)
+        halo[i] += pattern[i % (3 * kLaneCount)] * w[i];
 }
 } // namespace
 
@@ -296,7 +294,7 @@ bool StarFilterHalo::blurGlow(Progress *progress, double from, double to)
 struct StarFilterHalo::Rings {
     struct Source {
         int64_t x;
-        float rgb[3];
+        float pattern[3 * kLaneCount]; // its red, green, blue, eight times
     };
     RingTaps taps;
     std::vector<std::vector<Source>> rows;
@@ -328,7 +326,7 @@ void StarFilterHalo::stampRings(int64_t part)
                         const int64_t to = std::min(x1, s.x + run.dx + run.cells);
                         if (from < to)
                             addRun(isa, h + from * 3, run.w.data() + (from - s.x - run.dx) * 3, (to - from) * 3,
-                                   s.rgb);
+                                   (m_gridWidth - from) * 3, s.pattern);
                     }
             }
         }
@@ -357,8 +355,12 @@ bool StarFilterHalo::start(const std::vector<StarLight> &lights, Progress &progr
         for (int64_t sy = 0; sy < m_gridHeight; ++sy)
             for (int64_t sx = 0; sx < m_gridWidth; ++sx) {
                 const float *s = &m_sources[index(sx, sy) * 3];
-                if (s[0] + s[1] + s[2] > 0)
-                    m_ringWork->rows[size_t(sy)].push_back({sx, {s[0], s[1], s[2]}});
+                if (s[0] + s[1] + s[2] <= 0)
+                    continue;
+                Rings::Source source{sx, {}};
+                for (uint32_t i = 0; i < 3 * kLaneCount; ++i)
+                    source.pattern[i] = s[i % 3];
+                m_ringWork->rows[size_t(sy)].push_back(source);
             }
     }
     return progress.report(to);
