@@ -114,7 +114,6 @@ bool StarFilter::render(Progress &progress, HVPImage *output)
         0.22, 0.3);
     if (!prepared)
         return false;
-    halo.finish();
     lights = std::vector<StarLight>();
 
     // Strips of consecutive bands, several per core: a ray line is set up once per strip.

@@ -93,7 +93,7 @@ void StarFilterComposite::spread(SpreadRow &row, int64_t gridRow)
     row.values.resize(size_t(width) * 3);
     row.lit.resize(size_t((width + 1) >> StarFilterBand::kBlockShift) + 1);
     float *const channels[3] = {row.values.data(), row.values.data() + width, row.values.data() + 2 * width};
-    m_halo.spreadRow(gridRow, channels, row.lit.data(), StarFilterBand::kBlockShift);
+    m_halo.spreadRow(gridRow, m_cells, channels, row.lit.data(), StarFilterBand::kBlockShift);
     row.gridRow = gridRow;
 }
 

@@ -86,7 +86,6 @@ void boxColumns(const float *src, float *dst, int64_t rowFloats, int64_t height,
 // preview's time. One that grew for a finer grid than the last is let go.
 struct HaloGrids {
     std::vector<float> halo, sources, across, rings;
-    std::vector<uint8_t> lit;
 };
 
 HaloGrids &gridsOfThisThread()
@@ -95,12 +94,16 @@ HaloGrids &gridsOfThisThread()
     return grids;
 }
 
+// Sized for `size` values, all zero unless told otherwise.
 template <typename T>
-void reuse(std::vector<T> &buffer, size_t size)
+void reuse(std::vector<T> &buffer, size_t size, bool zero = true)
 {
     if (buffer.capacity() > 4 * size + (size_t(1) << 20))
         std::vector<T>().swap(buffer);
-    buffer.assign(size, T(0));
+    if (zero)
+        buffer.assign(size, T(0));
+    else
+        buffer.resize(size);
 }
 
 // A ring's weights on the grid, row by row of offsets: each colour's ring a little larger than
@@ -171,7 +174,7 @@ StarFilterHalo::StarFilterHalo(const StarFilterSettings &settings, const RegionG
                                int64_t height)
     : m_settings(settings), m_decimation(geometry.decimation), m_width(width), m_height(height),
       m_halo(gridsOfThisThread().halo), m_sources(gridsOfThisThread().sources), m_across(gridsOfThisThread().across),
-      m_rings(gridsOfThisThread().rings), m_lit(gridsOfThisThread().lit)
+      m_rings(gridsOfThisThread().rings)
 {
     const double decimation = m_decimation;
     const bool glow = settings.glowAmplitude() > 0, ring = settings.ringAmplitude() > 0;
@@ -310,8 +313,10 @@ void StarFilterHalo::stampRings(int64_t part)
     const auto &rows = m_ringWork->rows;
     // Only cells over the record need the ring.
     const int64_t x0 = m_margin - 1, x1 = m_gridWidth - m_margin + 1;
-    const int64_t y0 = m_margin - 1, y1 = m_gridHeight - m_margin + 1;
+    const int64_t y0 = ringRowFirst(), y1 = ringRowEnd();
     const int64_t first = y0 + (y1 - y0) * part / kRingParts, last = y0 + (y1 - y0) * (part + 1) / kRingParts;
+    std::fill(m_rings.begin() + std::ptrdiff_t(index(0, first) * 3), m_rings.begin() + std::ptrdiff_t(index(0, last) * 3),
+              0.0f);
     withBestIsa([&](auto isa) {
         for (int64_t y = first; y < last; ++y) {
             float *h = &m_rings[index(0, y) * 3];
@@ -341,7 +346,7 @@ bool StarFilterHalo::start(const std::vector<StarLight> &lights, Progress &progr
     const bool glow = m_settings.glowAmplitude() > 0, ring = m_settings.ringAmplitude() > 0;
     reuse(m_halo, cells);
     reuse(m_sources, ring ? cells : 0);
-    reuse(m_rings, ring ? cells : 0);
+    reuse(m_rings, ring ? cells : 0, false); // each part clears its own rows
     splat(lights);
     // A small grid's six glow passes take less than handing each to the other cores and back:
     // they run as one part, beside the rest.
@@ -379,18 +384,6 @@ void StarFilterHalo::runPart(int64_t i)
         stampRings(i - (m_glowInParts ? 1 : 0));
 }
 
-void StarFilterHalo::finish()
-{
-    if (m_empty)
-        return;
-    if (m_ringWork)
-        for (size_t i = 0; i < m_halo.size(); ++i)
-            m_halo[i] += m_rings[i];
-    reuse(m_lit, m_halo.size() / 3);
-    for (size_t i = 0; i < m_lit.size(); ++i)
-        m_lit[i] = std::max({m_halo[i * 3], m_halo[i * 3 + 1], m_halo[i * 3 + 2]}) >= kVisible;
-}
-
 bool StarFilterHalo::rowPosition(int64_t y, int64_t &upper, float &weight) const
 {
     if (m_empty)
@@ -401,13 +394,22 @@ bool StarFilterHalo::rowPosition(int64_t y, int64_t &upper, float &weight) const
     return upper >= 0 && upper + 1 < m_gridHeight;
 }
 
-void StarFilterHalo::spreadRow(int64_t gridRow, float *const channels[3], uint8_t *lit, int blockShift) const
+void StarFilterHalo::spreadRow(int64_t gridRow, std::vector<float> &cells, float *const channels[3], uint8_t *lit,
+                               int blockShift) const
 {
+    // The glow and the rings of the grid row together (rows the rings' parts left alone have none).
     const float *g = &m_halo[index(0, gridRow) * 3];
-    const uint8_t *cellLit = &m_lit[index(0, gridRow)];
+    if (!m_rings.empty() && gridRow >= ringRowFirst() && gridRow < ringRowEnd()) {
+        const float *r = &m_rings[index(0, gridRow) * 3];
+        cells.resize(size_t(m_gridWidth) * 3);
+        for (size_t i = 0; i < cells.size(); ++i)
+            cells[i] = g[i] + r[i];
+        g = cells.data();
+    }
+    auto bright = [g](int64_t cell) { return std::max({g[cell * 3], g[cell * 3 + 1], g[cell * 3 + 2]}) >= kVisible; };
     std::fill(lit, lit + ((m_width + 1) >> blockShift) + 1, uint8_t(0));
     for (const Span &span : m_spans)
-        if (cellLit[span.cell] | cellLit[span.cell + 1])
+        if (bright(span.cell) || bright(span.cell + 1))
             std::fill(lit + ((span.first + 1) >> blockShift), lit + (span.end >> blockShift) + 1, uint8_t(1));
     // Linear between the two cells bounding each pixel, eight pixels at a time.
     withBestIsa([&](auto isa) {
