@@ -217,7 +217,7 @@ double StarFilterHalo::ringWidth() const
     return std::max(m_settings.ringWidth(), kNarrowestRing * kFinestCell);
 }
 
-void StarFilterHalo::splat(const std::vector<StarLight> &lights)
+void StarFilterHalo::splat(const std::vector<StarLight> &lights, std::vector<size_t> &sourceCells)
 {
     std::vector<float> &glow = m_halo, &sources = m_sources;
     // Area factor: a light's energy is the average over a record pixel, decimation^2 whole ones.
@@ -239,9 +239,13 @@ void StarFilterHalo::splat(const std::vector<StarLight> &lights)
             }
         }
         if (ringGain > 0) {
-            float *c = &sources[index(int64_t(std::lround(gx)), int64_t(std::lround(gy))) * 3];
+            const size_t cell = index(int64_t(std::lround(gx)), int64_t(std::lround(gy)));
+            float *c = &sources[cell * 3];
+            const bool dark = c[0] + c[1] + c[2] <= 0;
             for (int ch = 0; ch < 3; ++ch)
                 c[ch] += light.rgb[ch] * ringGain;
+            if (dark && c[0] + c[1] + c[2] > 0)
+                sourceCells.push_back(cell);
         }
     }
 }
@@ -347,7 +351,8 @@ bool StarFilterHalo::start(const std::vector<StarLight> &lights, Progress &progr
     reuse(m_halo, cells);
     reuse(m_sources, ring ? cells : 0);
     reuse(m_rings, ring ? cells : 0, false); // each part clears its own rows
-    splat(lights);
+    std::vector<size_t> sourceCells; // the cells that light up the rings
+    splat(lights, sourceCells);
     // A small grid's six glow passes take less than handing each to the other cores and back:
     // they run as one part, beside the rest.
     m_glowInParts = glow && m_gridWidth * m_gridHeight < kParallelCells;
@@ -357,16 +362,15 @@ bool StarFilterHalo::start(const std::vector<StarLight> &lights, Progress &progr
         m_ringWork = std::make_unique<Rings>(m_settings.ringRadius() / m_decimation / m_cell,
                                              ringWidth() / m_decimation / m_cell);
         m_ringWork->rows.resize(size_t(m_gridHeight));
-        for (int64_t sy = 0; sy < m_gridHeight; ++sy)
-            for (int64_t sx = 0; sx < m_gridWidth; ++sx) {
-                const float *s = &m_sources[index(sx, sy) * 3];
-                if (s[0] + s[1] + s[2] <= 0)
-                    continue;
-                Rings::Source source{sx, {}};
-                for (uint32_t i = 0; i < 3 * kLaneCount; ++i)
-                    source.pattern[i] = s[i % 3];
-                m_ringWork->rows[size_t(sy)].push_back(source);
-            }
+        // In grid order, row by row and along each row, as the rings are stamped.
+        std::sort(sourceCells.begin(), sourceCells.end());
+        for (const size_t cell : sourceCells) {
+            const float *s = &m_sources[cell * 3];
+            Rings::Source source{int64_t(cell) % m_gridWidth, {}};
+            for (uint32_t i = 0; i < 3 * kLaneCount; ++i)
+                source.pattern[i] = s[i % 3];
+            m_ringWork->rows[cell / size_t(m_gridWidth)].push_back(source);
+        }
     }
     return progress.report(to);
 }

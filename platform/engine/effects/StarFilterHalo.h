@@ -56,7 +56,8 @@ private:
     double ringWidth() const;
     struct Rings;
 
-    void splat(const std::vector<StarLight> &lights);
+    // Adds the lights to the glow and the rings' sources; the source cells lit up are listed.
+    void splat(const std::vector<StarLight> &lights, std::vector<size_t> &sourceCells);
     // On every core with a progress to report to, else on the calling thread alone.
     bool blurGlow(Progress *progress, double from, double to);
     void stampRings(int64_t part);
