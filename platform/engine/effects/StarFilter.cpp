@@ -95,11 +95,24 @@ bool StarFilter::render(Progress &progress, HVPImage *output)
     std::vector<StarLight> lights;
     if (!StarFilterHighlights(m_input, m_mask, m_settings).collect(progress, 0.0, 0.2, lights))
         return false;
-    StarFilterRays rays(m_settings, m_geometry, width, height);
-    if (!rays.prepare(lights, progress, 0.2, 0.25))
-        return false;
     StarFilterHalo halo(m_settings, m_geometry, width, height);
-    if (!halo.prepare(lights, progress, 0.25, 0.3))
+    if (!halo.start(lights, progress, 0.2, 0.22))
+        return false;
+    // The rays' directions and the halo's parts do not depend on one another: one hand-off to
+    // the cores for all of them, the halo's longest part first.
+    StarFilterRays rays(m_settings, m_geometry, width, height);
+    const int64_t haloParts = halo.parts();
+    const bool prepared = parallelFor(
+        progress, haloParts + int64_t(rays.directions().size()),
+        [&](int64_t first, int64_t last) {
+            for (int64_t i = first; i < last; ++i)
+                if (i < haloParts)
+                    halo.runPart(i);
+                else
+                    rays.prepareDirection(size_t(i - haloParts), lights);
+        },
+        0.22, 0.3);
+    if (!prepared)
         return false;
     lights = std::vector<StarLight>();
 

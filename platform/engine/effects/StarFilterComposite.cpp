@@ -49,10 +49,10 @@ inline void compositeChunk(Isa isa, const RowPointers<T> &p, int64_t x, bool ray
             light[ch] += a + (loadFloats(p.lower[ch] + x) - a) * weight;
         }
         // Light is never negative but for rounding.
-        const Lanes v = maxOf(light[ch], Lanes{});
+        const Lanes v = lanes::atLeast(isa, light[ch], 0.0f);
         const Lanes photo = keepPhoto ? lanes::fromSamples(isa, p.in[ch] + x) : Lanes{};
         const Lanes o = broadcast(top + 0.5f) - (top - photo) / (1.0f + v);
-        lanes::toSamples(isa, p.out[ch] + x, minOf(o, broadcast(top)));
+        lanes::toSamples(isa, p.out[ch] + x, lanes::atMost(isa, o, top));
     }
 }
 
@@ -93,7 +93,7 @@ void StarFilterComposite::spread(SpreadRow &row, int64_t gridRow)
     row.values.resize(size_t(width) * 3);
     row.lit.resize(size_t((width + 1) >> StarFilterBand::kBlockShift) + 1);
     float *const channels[3] = {row.values.data(), row.values.data() + width, row.values.data() + 2 * width};
-    m_halo.spreadRow(gridRow, channels, row.lit.data(), StarFilterBand::kBlockShift);
+    m_halo.spreadRow(gridRow, m_cells, channels, row.lit.data(), StarFilterBand::kBlockShift);
     row.gridRow = gridRow;
 }
 

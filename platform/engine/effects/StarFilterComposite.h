@@ -40,6 +40,7 @@ private:
     const StarFilterHalo &m_halo;
     bool m_keepPhoto;
     SpreadRow m_rows[2];
+    std::vector<float> m_cells; // spreadRow()'s room
 };
 
 } // namespace hvengine

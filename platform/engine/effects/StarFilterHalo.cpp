@@ -21,6 +21,7 @@ constexpr double kNarrowestRing = 0.7;
 constexpr float kVisible = 1.0f / 1024;
 constexpr int64_t kColumnChunk = 256; // floats of a grid row one task of a column pass takes
 constexpr int64_t kParallelCells = 1 << 18; // grids smaller than this are blurred on one thread
+constexpr int64_t kRingParts = 16;          // stretches of grid rows the rings are stamped in
 
 // One box pass of running sums along the rows [first, last) of a three-channel grid. Each row
 // is copied between dark margins first, so the window moves without a test at either end; the
@@ -84,8 +85,7 @@ void boxColumns(const float *src, float *dst, int64_t rowFloats, int64_t height,
 // megabytes fresh from the system cost a page fault for every 4 KB written, a good part of a
 // preview's time. One that grew for a finer grid than the last is let go.
 struct HaloGrids {
-    std::vector<float> halo, sources, across;
-    std::vector<uint8_t> lit;
+    std::vector<float> halo, sources, across, rings;
 };
 
 HaloGrids &gridsOfThisThread()
@@ -94,23 +94,30 @@ HaloGrids &gridsOfThisThread()
     return grids;
 }
 
+// Sized for `size` values, all zero unless told otherwise.
 template <typename T>
-void reuse(std::vector<T> &buffer, size_t size)
+void reuse(std::vector<T> &buffer, size_t size, bool zero = true)
 {
     if (buffer.capacity() > 4 * size + (size_t(1) << 20))
         std::vector<T>().swap(buffer);
-    buffer.assign(size, T(0));
+    if (zero)
+        buffer.assign(size, T(0));
+    else
+        buffer.resize(size);
 }
 
 // A ring's weights on the grid, row by row of offsets: each colour's ring a little larger than
-// the next, as light of longer waves bends more.
+// the next, as light of longer waves bends more. A row's taps lie on one or two unbroken runs of
+// cells (left and right of the dark disk inside), their weights red, green, blue cell after
+// cell, so a ring is added to the halo's interleaved cells as plain runs of floats.
 struct RingTaps {
-    struct Tap {
-        float w[3]; // red, green, blue
-        int64_t dx;
+    struct Run {
+        int64_t dx;            // offset of its first cell
+        int64_t cells;
+        std::vector<float> w;  // three a cell, then kLaneCount zeros
     };
     int64_t outer = 0;
-    std::vector<std::vector<Tap>> rows; // offsets dy = -outer .. outer
+    std::vector<std::vector<Run>> rows; // offsets dy = -outer .. outer
 
     RingTaps(double radius, double width)
     {
@@ -118,30 +125,56 @@ struct RingTaps {
         outer = int64_t(std::ceil(radii[0] + 3 * width));
         rows.resize(size_t(2 * outer + 1));
         const double inner = radii[2] - 3 * width;
-        for (int64_t dy = -outer; dy <= outer; ++dy)
+        for (int64_t dy = -outer; dy <= outer; ++dy) {
+            std::vector<Run> &row = rows[size_t(dy + outer)];
+            bool open = false; // the last tap extends the last run
             for (int64_t dx = -outer; dx <= outer; ++dx) {
                 const double r = std::sqrt(double(dx * dx + dy * dy));
-                if (r <= inner)
-                    continue;
-                Tap t{{0, 0, 0}, dx};
+                float w[3] = {0, 0, 0};
                 bool any = false;
-                for (int c = 0; c < 3; ++c) {
-                    const double z = (r - radii[c]) / width;
-                    t.w[c] = std::abs(z) < 3 ? float(std::exp(-0.5 * z * z)) : 0.0f;
-                    any = any || t.w[c] > 0;
+                if (r > inner)
+                    for (int c = 0; c < 3; ++c) {
+                        const double z = (r - radii[c]) / width;
+                        w[c] = std::abs(z) < 3 ? float(std::exp(-0.5 * z * z)) : 0.0f;
+                        any = any || w[c] > 0;
+                    }
+                if (!any) {
+                    open = false;
+                    continue;
                 }
-                if (any)
-                    rows[size_t(dy + outer)].push_back(t);
+                if (!open)
+                    row.push_back({dx, 0, {}});
+                open = true;
+                row.back().w.insert(row.back().w.end(), w, w + 3);
+                ++row.back().cells;
             }
+            // A run's last vector may reach past its cells: it adds nothing there.
+            for (Run &run : row)
+                run.w.resize(run.w.size() + kLaneCount, 0.0f);
+        }
     }
 };
+
+// halo[i] += pattern[i % 24] * w[i] for i < n, eight floats at a time; the pattern is a light's
+// red, green, blue over and over. The last vector may reach up to `room` floats from halo (what
+// the caller may write), adding w's values past n there; a run's padding makes them zeros or,
+// where a run is cut at the record's side, its cells beyond, which no pixel reads.
+template <typename Isa>
+inline void addRun(Isa, float *halo, const float *w, int64_t n, int64_t room, const float *pattern)
+{
+    int64_t i = 0;
+    for (int k = 0; i < n && i + int64_t(kLaneCount) <= room; i += kLaneCount, k = k == 2 ? 0 : k + 1)
+        storeFloats(halo + i, loadFloats(halo + i) + loadFloats(pattern + k * kLaneCount) * loadFloats(w + i));
+    for (; i < n; ++i)
+        halo[i] += pattern[i % (3 * kLaneCount)] * w[i];
+}
 } // namespace
 
 StarFilterHalo::StarFilterHalo(const StarFilterSettings &settings, const RegionGeometry &geometry, int64_t width,
                                int64_t height)
     : m_settings(settings), m_decimation(geometry.decimation), m_width(width), m_height(height),
       m_halo(gridsOfThisThread().halo), m_sources(gridsOfThisThread().sources), m_across(gridsOfThisThread().across),
-      m_lit(gridsOfThisThread().lit)
+      m_rings(gridsOfThisThread().rings)
 {
     const double decimation = m_decimation;
     const bool glow = settings.glowAmplitude() > 0, ring = settings.ringAmplitude() > 0;
@@ -184,7 +217,7 @@ double StarFilterHalo::ringWidth() const
     return std::max(m_settings.ringWidth(), kNarrowestRing * kFinestCell);
 }
 
-void StarFilterHalo::splat(const std::vector<StarLight> &lights)
+void StarFilterHalo::splat(const std::vector<StarLight> &lights, std::vector<size_t> &sourceCells)
 {
     std::vector<float> &glow = m_halo, &sources = m_sources;
     // Area factor: a light's energy is the average over a record pixel, decimation^2 whole ones.
@@ -206,14 +239,18 @@ void StarFilterHalo::splat(const std::vector<StarLight> &lights)
             }
         }
         if (ringGain > 0) {
-            float *c = &sources[index(int64_t(std::lround(gx)), int64_t(std::lround(gy))) * 3];
+            const size_t cell = index(int64_t(std::lround(gx)), int64_t(std::lround(gy)));
+            float *c = &sources[cell * 3];
+            const bool dark = c[0] + c[1] + c[2] <= 0;
             for (int ch = 0; ch < 3; ++ch)
                 c[ch] += light.rgb[ch] * ringGain;
+            if (dark && c[0] + c[1] + c[2] > 0)
+                sourceCells.push_back(cell);
         }
     }
 }
 
-bool StarFilterHalo::blurGlow(Progress &progress, double from, double to)
+bool StarFilterHalo::blurGlow(Progress *progress, double from, double to)
 {
     std::vector<float> &glow = m_halo;
     // The glow is exp(-r^2 / 2 sigma^2) around each light: three box passes of running sums
@@ -226,13 +263,11 @@ bool StarFilterHalo::blurGlow(Progress &progress, double from, double to)
         std::vector<float> &across = m_across;
         const int64_t rowFloats = m_gridWidth * 3;
         const int64_t chunks = (rowFloats + kColumnChunk - 1) / kColumnChunk;
-        // A small grid's six passes take less than handing each to the other cores and back.
-        const bool alone = m_gridWidth * m_gridHeight < kParallelCells;
         auto pass = [&](int64_t count, const std::function<void(int64_t, int64_t)> &body, double a, double b) {
-            if (!alone)
-                return parallelFor(progress, count, body, a, b);
+            if (progress)
+                return parallelFor(*progress, count, body, a, b);
             body(0, count);
-            return progress.report(b);
+            return true;
         };
         for (int k = 0; k < 3; ++k) {
             const double at = from + (to - from) * k / 3.0, step = (to - from) / 6.0;
@@ -261,60 +296,53 @@ bool StarFilterHalo::blurGlow(Progress &progress, double from, double to)
     return true;
 }
 
-bool StarFilterHalo::stampRings(Progress &progress, double from, double to)
-{
-    const std::vector<float> &sources = m_sources;
-    const RingTaps taps(m_settings.ringRadius() / m_decimation / m_cell, ringWidth() / m_decimation / m_cell);
-    // The lights of each grid row, so each row of the result gathers the rings that cross it.
+// The ring's taps, and the lights of each grid row, so each row of the rings gathers the
+// rings that cross it.
+struct StarFilterHalo::Rings {
     struct Source {
         int64_t x;
-        float rgb[3];
+        float pattern[3 * kLaneCount]; // its red, green, blue, eight times
     };
-    std::vector<std::vector<Source>> rows(static_cast<size_t>(m_gridHeight));
-    for (int64_t sy = 0; sy < m_gridHeight; ++sy)
-        for (int64_t sx = 0; sx < m_gridWidth; ++sx) {
-            const float *s = &sources[index(sx, sy) * 3];
-            if (s[0] + s[1] + s[2] > 0)
-                rows[size_t(sy)].push_back({sx, {s[0], s[1], s[2]}});
-        }
+    RingTaps taps;
+    std::vector<std::vector<Source>> rows;
+
+    Rings(double radius, double width) : taps(radius, width) {}
+};
+
+StarFilterHalo::~StarFilterHalo() = default;
+
+void StarFilterHalo::stampRings(int64_t part)
+{
+    const RingTaps &taps = m_ringWork->taps;
+    const auto &rows = m_ringWork->rows;
     // Only cells over the record need the ring.
     const int64_t x0 = m_margin - 1, x1 = m_gridWidth - m_margin + 1;
-    const int64_t y0 = m_margin - 1, y1 = m_gridHeight - m_margin + 1;
-    return parallelFor(
-        progress, y1 - y0,
-        [&](int64_t first, int64_t last) {
-            for (int64_t y = y0 + first; y < y0 + last; ++y) {
-                float *h = &m_halo[index(0, y) * 3];
-                for (int64_t dy = -taps.outer; dy <= taps.outer; ++dy) {
-                    const int64_t sy = y - dy;
-                    if (sy < 0 || sy >= m_gridHeight)
-                        continue;
-                    const std::vector<RingTaps::Tap> &row = taps.rows[size_t(dy + taps.outer)];
-                    if (row.empty())
-                        continue;
-                    for (const Source &s : rows[size_t(sy)]) {
-                        // The taps landing over the record; they are sorted by offset.
-                        const RingTaps::Tap *t = row.data(), *end = t + row.size();
-                        while (t < end && s.x + t->dx < x0)
-                            ++t;
-                        while (end > t && s.x + end[-1].dx >= x1)
-                            --end;
-                        // Three single adds: four-lane stores over neighbouring cells would
-                        // each wait for the one before to reach memory.
-                        for (; t < end; ++t) {
-                            float *cell = h + (s.x + t->dx) * 3;
-                            cell[0] += s.rgb[0] * t->w[0];
-                            cell[1] += s.rgb[1] * t->w[1];
-                            cell[2] += s.rgb[2] * t->w[2];
-                        }
+    const int64_t y0 = ringRowFirst(), y1 = ringRowEnd();
+    const int64_t first = y0 + (y1 - y0) * part / kRingParts, last = y0 + (y1 - y0) * (part + 1) / kRingParts;
+    std::fill(m_rings.begin() + std::ptrdiff_t(index(0, first) * 3), m_rings.begin() + std::ptrdiff_t(index(0, last) * 3),
+              0.0f);
+    withBestIsa([&](auto isa) {
+        for (int64_t y = first; y < last; ++y) {
+            float *h = &m_rings[index(0, y) * 3];
+            for (int64_t dy = -taps.outer; dy <= taps.outer; ++dy) {
+                const int64_t sy = y - dy;
+                if (sy < 0 || sy >= m_gridHeight)
+                    continue;
+                for (const Rings::Source &s : rows[size_t(sy)])
+                    for (const RingTaps::Run &run : taps.rows[size_t(dy + taps.outer)]) {
+                        // The run's cells over the record.
+                        const int64_t from = std::max(x0, s.x + run.dx);
+                        const int64_t to = std::min(x1, s.x + run.dx + run.cells);
+                        if (from < to)
+                            addRun(isa, h + from * 3, run.w.data() + (from - s.x - run.dx) * 3, (to - from) * 3,
+                                   (m_gridWidth - from) * 3, s.pattern);
                     }
-                }
             }
-        },
-        from, to);
+        }
+    });
 }
 
-bool StarFilterHalo::prepare(const std::vector<StarLight> &lights, Progress &progress, double from, double to)
+bool StarFilterHalo::start(const std::vector<StarLight> &lights, Progress &progress, double from, double to)
 {
     if (m_empty)
         return progress.report(to);
@@ -322,16 +350,42 @@ bool StarFilterHalo::prepare(const std::vector<StarLight> &lights, Progress &pro
     const bool glow = m_settings.glowAmplitude() > 0, ring = m_settings.ringAmplitude() > 0;
     reuse(m_halo, cells);
     reuse(m_sources, ring ? cells : 0);
-    splat(lights);
-    const double mid = from + (to - from) * 0.5;
-    if (glow && !blurGlow(progress, from, mid))
+    reuse(m_rings, ring ? cells : 0, false); // each part clears its own rows
+    std::vector<size_t> sourceCells; // the cells that light up the rings
+    splat(lights, sourceCells);
+    // A small grid's six glow passes take less than handing each to the other cores and back:
+    // they run as one part, beside the rest.
+    m_glowInParts = glow && m_gridWidth * m_gridHeight < kParallelCells;
+    if (glow && !m_glowInParts && !blurGlow(&progress, from, to))
         return false;
-    if (ring && !stampRings(progress, mid, to))
-        return false;
-    reuse(m_lit, cells / 3);
-    for (size_t i = 0; i < m_lit.size(); ++i)
-        m_lit[i] = std::max({m_halo[i * 3], m_halo[i * 3 + 1], m_halo[i * 3 + 2]}) >= kVisible;
+    if (ring) {
+        m_ringWork = std::make_unique<Rings>(m_settings.ringRadius() / m_decimation / m_cell,
+                                             ringWidth() / m_decimation / m_cell);
+        m_ringWork->rows.resize(size_t(m_gridHeight));
+        // In grid order, row by row and along each row, as the rings are stamped.
+        std::sort(sourceCells.begin(), sourceCells.end());
+        for (const size_t cell : sourceCells) {
+            const float *s = &m_sources[cell * 3];
+            Rings::Source source{int64_t(cell) % m_gridWidth, {}};
+            for (uint32_t i = 0; i < 3 * kLaneCount; ++i)
+                source.pattern[i] = s[i % 3];
+            m_ringWork->rows[cell / size_t(m_gridWidth)].push_back(source);
+        }
+    }
     return progress.report(to);
+}
+
+int64_t StarFilterHalo::parts() const
+{
+    return (m_glowInParts ? 1 : 0) + (m_ringWork ? kRingParts : 0);
+}
+
+void StarFilterHalo::runPart(int64_t i)
+{
+    if (m_glowInParts && i == 0)
+        blurGlow(nullptr, 0, 0);
+    else
+        stampRings(i - (m_glowInParts ? 1 : 0));
 }
 
 bool StarFilterHalo::rowPosition(int64_t y, int64_t &upper, float &weight) const
@@ -344,13 +398,22 @@ bool StarFilterHalo::rowPosition(int64_t y, int64_t &upper, float &weight) const
     return upper >= 0 && upper + 1 < m_gridHeight;
 }
 
-void StarFilterHalo::spreadRow(int64_t gridRow, float *const channels[3], uint8_t *lit, int blockShift) const
+void StarFilterHalo::spreadRow(int64_t gridRow, std::vector<float> &cells, float *const channels[3], uint8_t *lit,
+                               int blockShift) const
 {
+    // The glow and the rings of the grid row together (rows the rings' parts left alone have none).
     const float *g = &m_halo[index(0, gridRow) * 3];
-    const uint8_t *cellLit = &m_lit[index(0, gridRow)];
+    if (!m_rings.empty() && gridRow >= ringRowFirst() && gridRow < ringRowEnd()) {
+        const float *r = &m_rings[index(0, gridRow) * 3];
+        cells.resize(size_t(m_gridWidth) * 3);
+        for (size_t i = 0; i < cells.size(); ++i)
+            cells[i] = g[i] + r[i];
+        g = cells.data();
+    }
+    auto bright = [g](int64_t cell) { return std::max({g[cell * 3], g[cell * 3 + 1], g[cell * 3 + 2]}) >= kVisible; };
     std::fill(lit, lit + ((m_width + 1) >> blockShift) + 1, uint8_t(0));
     for (const Span &span : m_spans)
-        if (cellLit[span.cell] | cellLit[span.cell + 1])
+        if (bright(span.cell) || bright(span.cell + 1))
             std::fill(lit + ((span.first + 1) >> blockShift), lit + (span.end >> blockShift) + 1, uint8_t(1));
     // Linear between the two cells bounding each pixel, eight pixels at a time.
     withBestIsa([&](auto isa) {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "Geometry.h"
@@ -22,33 +23,51 @@ class StarFilterHalo
 public:
     StarFilterHalo(const StarFilterSettings &settings, const RegionGeometry &geometry, int64_t width, int64_t height);
 
+    StarFilterHalo(const StarFilterHalo &) = delete;
+    StarFilterHalo &operator=(const StarFilterHalo &) = delete;
+    ~StarFilterHalo();
+
     bool empty() const { return m_empty; }
-    // Builds the grid from the lights on every core; false when asked to stop.
-    bool prepare(const std::vector<StarLight> &lights, Progress &progress, double from, double to);
+    // Lays the lights on the grid; a glow grid too large for one thread is blurred here on every
+    // core. False when asked to stop.
+    bool start(const std::vector<StarLight> &lights, Progress &progress, double from, double to);
+    // The rest of the grid's making in parts that may run on different threads at once, also
+    // beside other work: runPart(i) for every i < parts(), then the grid is ready.
+    int64_t parts() const;
+    void runPart(int64_t i);
 
     // The grid rows pixel row y lies between: y's halo is (1 - weight) times grid row `upper`
     // plus weight times the next one. False where the grid has nothing for the row.
     bool rowPosition(int64_t y, int64_t &upper, float &weight) const;
     // Grid row `gridRow` spread along a pixel row: width values per channel in `channels`, and
     // per block of `1 << blockShift` pixels (block b holding pixels from (b << blockShift) - 1)
-    // whether the halo there is bright enough to draw.
-    void spreadRow(int64_t gridRow, float *const channels[3], uint8_t *lit, int blockShift) const;
+    // whether the halo there is bright enough to draw. `cells` is the caller's room to work in.
+    void spreadRow(int64_t gridRow, std::vector<float> &cells, float *const channels[3], uint8_t *lit,
+                   int blockShift) const;
 
 private:
     double gridX(double x) const { return (x + m_phaseX + 0.5) / m_cell - 0.5 + double(m_margin); }
     double gridY(double y) const { return (y + m_phaseY + 0.5) / m_cell - 0.5 + double(m_margin); }
     size_t index(int64_t gx, int64_t gy) const { return size_t(gy * m_gridWidth + gx); }
+    // The grid rows the rings are stamped on, those that bound the record's pixels: [first, end).
+    int64_t ringRowFirst() const { return m_margin - 1; }
+    int64_t ringRowEnd() const { return m_gridHeight - m_margin + 1; }
     // The ring's width in whole-image pixels, as wide as the grid can show it.
     double ringWidth() const;
-    void splat(const std::vector<StarLight> &lights);
-    bool blurGlow(Progress &progress, double from, double to);
-    bool stampRings(Progress &progress, double from, double to);
+    struct Rings;
+
+    // Adds the lights to the glow and the rings' sources; the source cells lit up are listed.
+    void splat(const std::vector<StarLight> &lights, std::vector<size_t> &sourceCells);
+    // On every core with a progress to report to, else on the calling thread alone.
+    bool blurGlow(Progress *progress, double from, double to);
+    void stampRings(int64_t part);
 
     const StarFilterSettings &m_settings;
     double m_decimation;
     int64_t m_width;
     int64_t m_height;
     bool m_empty = true;
+    bool m_glowInParts = false; // the glow is blurred in a part, on one thread
     double m_cell = 1;        // grid cell size in record pixels
     double m_phaseX = 0;      // the record's corner within a cell of the whole image's grid
     double m_phaseY = 0;
@@ -59,7 +78,7 @@ private:
     std::vector<float> &m_halo;    // glow plus rings, three floats a cell
     std::vector<float> &m_sources; // light energy for the rings
     std::vector<float> &m_across;  // the glow between box passes
-    std::vector<uint8_t> &m_lit;   // per cell: the halo there is bright enough to draw
+    std::vector<float> &m_rings;   // the rings, added to the glow row by row as it is spread
     // The same in every grid row: per pixel, the first of the two cells whose centres bound it
     // (as a float index: the cell's red) and how far it lies from that centre towards the next.
     std::vector<int32_t> m_pixelCell;
@@ -70,6 +89,7 @@ private:
         int64_t first, end;
     };
     std::vector<Span> m_spans;
+    std::unique_ptr<Rings> m_ringWork; // the ring's taps and the lights of each grid row
 };
 
 } // namespace hvengine

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Progress.h"
 #include "StarFilterBand.h"
 #include "StarFilterSettings.h"
 
@@ -288,17 +287,10 @@ void StarFilterRays::fillSteps(Direction &d) const
     }
 }
 
-bool StarFilterRays::prepare(const std::vector<StarLight> &lights, Progress &progress, double from, double to)
+void StarFilterRays::prepareDirection(size_t i, const std::vector<StarLight> &lights)
 {
-    return parallelFor(
-        progress, int64_t(m_directions.size()),
-        [&](int64_t first, int64_t last) {
-            for (int64_t i = first; i < last; ++i) {
-                fillSteps(m_directions[size_t(i)]);
-                fillLines(m_directions[size_t(i)], lights);
-            }
-        },
-        from, to);
+    fillSteps(m_directions[i]);
+    fillLines(m_directions[i], lights);
 }
 
 } // namespace hvengine

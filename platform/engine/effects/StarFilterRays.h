@@ -10,7 +10,6 @@
 
 namespace hvengine {
 
-class Progress;
 class StarFilterSettings;
 
 // The rays of every light, sorted by direction onto the parallel lines they run along, ready
@@ -21,8 +20,9 @@ class StarFilterRays
 public:
     StarFilterRays(const StarFilterSettings &settings, const RegionGeometry &geometry, int64_t width, int64_t height);
 
-    // Sorts the lights onto the lines of every ray direction; false when asked to stop.
-    bool prepare(const std::vector<StarLight> &lights, Progress &progress, double from, double to);
+    // Sorts the lights onto the lines of direction i; the directions may be prepared on
+    // different threads at once.
+    void prepareDirection(size_t i, const std::vector<StarLight> &lights);
 
     const std::vector<StarFilterRayDirection> &directions() const { return m_directions; }
     float rainbow() const { return m_rainbow; }
