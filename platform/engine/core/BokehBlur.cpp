@@ -154,10 +154,11 @@ bool BokehBlur::blurReduced(Progress &progress, Scratch &scratch, int64_t width,
     scratch.upDown = ResampleAxis(sh, height);
     const std::vector<char> blurredRows = sourcesOf(scratch.upDown, rows, sh);
     const std::vector<char> smallRows = widened(blurredRows, m_workRadius);
-    // Rows not flagged keep what an earlier run left: nothing reads them.
+    // Rows not flagged keep what an earlier run or plane left: nothing reads them, so neither
+    // plane is cleared first.
     FloatPlane &small = scratch.small, &blurred = scratch.blurred;
-    small.resize(sw, sh);
-    blurred.resize(sw, sh);
+    small.resizeForOverwrite(sw, sh);
+    blurred.resizeForOverwrite(sw, sh);
     const double mid = (from + to) / 2.0;
     // Each reduced row is the weighted sum of the narrowed source rows it covers; neighbouring
     // reduced rows share at most their boundary row, which is narrowed once for both.
@@ -215,6 +216,8 @@ bool BokehBlur::convolve(Progress &progress, int64_t width, int64_t height, cons
     // its thread keeps: no full-size buffer, and the sums are read while still in cache. Bands
     // are tall enough that the rows shared with their neighbours cost little.
     const int64_t band = std::max<int64_t>(32, 4 * r);
+    // Only the rows a wanted row reaches are read and summed.
+    const std::vector<char> reached = widened(wanted, r);
     return parallelFor(
         progress, (h + band - 1) / band,
         [&](int64_t b0, int64_t b1) {
@@ -230,6 +233,8 @@ bool BokehBlur::convolve(Progress &progress, int64_t width, int64_t height, cons
             out.resize(size_t(w));
             rows.resize(m_taps.size());
             for (int64_t y = s0; y < s1; ++y) {
+                if (!reached[size_t(y)])
+                    continue;
                 // Edges extended by r; the row's mean is taken out first so the sums stay small and
                 // keep float precision on long rows.
                 float *row = padded.data() + r;
