@@ -150,7 +150,7 @@ bool BokehBlur::blurReduced(Progress &progress, Scratch &scratch, int64_t width,
     const int64_t sw = std::max<int64_t>(1, int64_t(std::ceil(width / m_reduction)));
     const int64_t sh = std::max<int64_t>(1, int64_t(std::ceil(height / m_reduction)));
     const ResampleAxis across(width, sw), down(height, sh);
-    scratch.upAcross = ResampleAxis(sw, width);
+    scratch.upAcross = EnlargeAxis(sw, width);
     scratch.upDown = ResampleAxis(sh, height);
     const std::vector<char> blurredRows = sourcesOf(scratch.upDown, rows, sh);
     const std::vector<char> smallRows = widened(blurredRows, m_workRadius);

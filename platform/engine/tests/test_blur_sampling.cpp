@@ -7,6 +7,7 @@
 #include "Blur.h"
 #include "BokehBlur.h"
 #include "EffectOutput.h"
+#include "EnlargeAxis.h"
 #include "EngineStatus.h"
 #include "FloatPlane.h"
 #include "GaussianKernel.h"
@@ -264,6 +265,35 @@ private slots:
         for (int p = 0; p < 3; ++p)
             for (int x = 0; x < 15; ++x)
                 QVERIFY(std::fabs(out.level(x, 3, p) - 0.1f * (p + 1)) < 0.003f);
+    }
+
+    // The enlargement the bokeh blur uses gives what the general resampling gives, at every
+    // target: blocks of eight, the tail after them, the last samples and very short sources.
+    void enlargeMatchesTheResampling_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::newRow("one sample") << 1 << 13;
+        QTest::newRow("two samples") << 2 << 17;
+        QTest::newRow("same length") << 40 << 40;
+        QTest::newRow("just longer") << 37 << 41;
+        QTest::newRow("factor 1.38") << 435 << 600;
+        QTest::newRow("factor 2.65") << 227 << 601;
+        QTest::newRow("factor 8") << 9 << 72;
+    }
+    void enlargeMatchesTheResampling()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        std::vector<float> source(static_cast<size_t>(from)), expected(static_cast<size_t>(to)),
+            actual(static_cast<size_t>(to), -1.0f);
+        for (int i = 0; i < from; ++i)
+            source[size_t(i)] = float((i * 37) % 11) - 0.25f * float(i % 3);
+        ResampleAxis(from, to).row(source.data(), expected.data());
+        EnlargeAxis(from, to).row(source.data(), actual.data());
+        for (int i = 0; i < to; ++i)
+            QVERIFY2(std::fabs(actual[size_t(i)] - expected[size_t(i)]) <= 1e-6f * (1.0f + std::fabs(expected[size_t(i)])),
+                     qPrintable(QString("%1: %2 vs %3").arg(i).arg(actual[size_t(i)]).arg(expected[size_t(i)])));
     }
 
     // A blur asked for a band of rows reads only the rows that band reaches, and neither its
