@@ -160,32 +160,37 @@ bool BokehBlur::blurReduced(Progress &progress, Scratch &scratch, int64_t width,
     small.resizeForOverwrite(sw, sh);
     blurred.resizeForOverwrite(sw, sh);
     const double mid = (from + to) / 2.0;
-    // Each reduced row is the weighted sum of the narrowed source rows it covers; neighbouring
-    // reduced rows share at most their boundary row, which is narrowed once for both.
+    // Each reduced row is the weighted sum of the source rows it covers, narrowed once that sum
+    // is made: a row in k instead of every row goes through the narrowing. Neighbouring reduced
+    // rows share at most their boundary row, which is read once for both.
     return parallelFor(
                progress, sh,
                [&](int64_t j0, int64_t j1) {
-                   thread_local std::vector<float> row, line;
+                   thread_local std::vector<float> row, sum;
                    row.resize(size_t(width));
-                   line.resize(size_t(sw));
-                   int64_t narrowed = -1;
+                   sum.resize(size_t(width));
+                   int64_t loaded = -1;
                    for (int64_t j = j0; j < j1; ++j) {
                        if (!smallRows[size_t(j)])
                            continue;
-                       float *dst = small.row(j);
-                       std::fill(dst, dst + sw, 0.0f);
                        const float *weights = down.weights(j);
                        for (int64_t t = 0; t < down.count(j); ++t) {
                            const int64_t y = down.first(j) + t;
-                           if (y != narrowed) {
+                           if (y != loaded) {
                                source(y, row.data());
-                               across.row(row.data(), line.data());
-                               narrowed = y;
+                               loaded = y;
                            }
                            const float weight = weights[t];
-                           for (int64_t x = 0; x < sw; ++x)
-                               dst[x] += weight * line[size_t(x)];
+                           float *__restrict acc = sum.data();
+                           const float *__restrict in = row.data();
+                           if (t == 0)
+                               for (int64_t x = 0; x < width; ++x)
+                                   acc[x] = weight * in[x];
+                           else
+                               for (int64_t x = 0; x < width; ++x)
+                                   acc[x] += weight * in[x];
                        }
+                       across.row(sum.data(), small.row(j));
                    }
                },
                from, mid) &&
