@@ -150,41 +150,47 @@ bool BokehBlur::blurReduced(Progress &progress, Scratch &scratch, int64_t width,
     const int64_t sw = std::max<int64_t>(1, int64_t(std::ceil(width / m_reduction)));
     const int64_t sh = std::max<int64_t>(1, int64_t(std::ceil(height / m_reduction)));
     const ResampleAxis across(width, sw), down(height, sh);
-    scratch.upAcross = ResampleAxis(sw, width);
+    scratch.upAcross = EnlargeAxis(sw, width);
     scratch.upDown = ResampleAxis(sh, height);
     const std::vector<char> blurredRows = sourcesOf(scratch.upDown, rows, sh);
     const std::vector<char> smallRows = widened(blurredRows, m_workRadius);
-    // Rows not flagged keep what an earlier run left: nothing reads them.
+    // Rows not flagged keep what an earlier run or plane left: nothing reads them, so neither
+    // plane is cleared first.
     FloatPlane &small = scratch.small, &blurred = scratch.blurred;
-    small.resize(sw, sh);
-    blurred.resize(sw, sh);
+    small.resizeForOverwrite(sw, sh);
+    blurred.resizeForOverwrite(sw, sh);
     const double mid = (from + to) / 2.0;
-    // Each reduced row is the weighted sum of the narrowed source rows it covers; neighbouring
-    // reduced rows share at most their boundary row, which is narrowed once for both.
+    // Each reduced row is the weighted sum of the source rows it covers, narrowed once that sum
+    // is made: a row in k instead of every row goes through the narrowing. Neighbouring reduced
+    // rows share at most their boundary row, which is read once for both.
     return parallelFor(
                progress, sh,
                [&](int64_t j0, int64_t j1) {
-                   thread_local std::vector<float> row, line;
+                   thread_local std::vector<float> row, sum;
                    row.resize(size_t(width));
-                   line.resize(size_t(sw));
-                   int64_t narrowed = -1;
+                   sum.resize(size_t(width));
+                   int64_t loaded = -1;
                    for (int64_t j = j0; j < j1; ++j) {
                        if (!smallRows[size_t(j)])
                            continue;
-                       float *dst = small.row(j);
-                       std::fill(dst, dst + sw, 0.0f);
                        const float *weights = down.weights(j);
                        for (int64_t t = 0; t < down.count(j); ++t) {
                            const int64_t y = down.first(j) + t;
-                           if (y != narrowed) {
+                           if (y != loaded) {
                                source(y, row.data());
-                               across.row(row.data(), line.data());
-                               narrowed = y;
+                               loaded = y;
                            }
                            const float weight = weights[t];
-                           for (int64_t x = 0; x < sw; ++x)
-                               dst[x] += weight * line[size_t(x)];
+                           float *__restrict acc = sum.data();
+                           const float *__restrict in = row.data();
+                           if (t == 0)
+                               for (int64_t x = 0; x < width; ++x)
+                                   acc[x] = weight * in[x];
+                           else
+                               for (int64_t x = 0; x < width; ++x)
+                                   acc[x] += weight * in[x];
                        }
+                       across.row(sum.data(), small.row(j));
                    }
                },
                from, mid) &&
@@ -215,6 +221,8 @@ bool BokehBlur::convolve(Progress &progress, int64_t width, int64_t height, cons
     // its thread keeps: no full-size buffer, and the sums are read while still in cache. Bands
     // are tall enough that the rows shared with their neighbours cost little.
     const int64_t band = std::max<int64_t>(32, 4 * r);
+    // Only the rows a wanted row reaches are read and summed.
+    const std::vector<char> reached = widened(wanted, r);
     return parallelFor(
         progress, (h + band - 1) / band,
         [&](int64_t b0, int64_t b1) {
@@ -230,6 +238,8 @@ bool BokehBlur::convolve(Progress &progress, int64_t width, int64_t height, cons
             out.resize(size_t(w));
             rows.resize(m_taps.size());
             for (int64_t y = s0; y < s1; ++y) {
+                if (!reached[size_t(y)])
+                    continue;
                 // Edges extended by r; the row's mean is taken out first so the sums stay small and
                 // keep float precision on long rows.
                 float *row = padded.data() + r;

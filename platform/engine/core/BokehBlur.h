@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "EnlargeAxis.h"
 #include "FloatPlane.h"
 #include "Geometry.h"
 #include "HVPImage.h"
@@ -35,7 +36,7 @@ public:
         FloatPlane small;
         FloatPlane blurred;
         // How the blurred copy is enlarged back, across and down.
-        ResampleAxis upAcross{1, 1};
+        EnlargeAxis upAcross;
         ResampleAxis upDown{1, 1};
     };
 

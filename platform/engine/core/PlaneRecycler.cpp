@@ -9,7 +9,7 @@ namespace hvengine {
 namespace {
 constexpr size_t kSmallest = size_t(1) << 20;  // smaller blocks are cheap to get afresh
 constexpr size_t kMostKept = size_t(512) << 20; // a blur of 24 MP holds about five float planes
-constexpr size_t kMostBlocks = 8;
+constexpr size_t kMostBlocks = 12; // a depth of field holds nine planes besides its picture
 
 struct Kept {
     void *pixels;

@@ -153,8 +153,9 @@ extern "C" int32_t hvLensBlurDOF(HVEngineProgress *progress, const HVPImage *inp
                     ok = blurs[k].blurReduced(reporter, scratch[k], w, h, source, rowsOf[k], at, at + levelShare);
                     continue;
                 }
+                // Each row is cleared when it is first summed into.
                 if (sum.empty())
-                    sum.resize(w, h);
+                    sum.resizeForOverwrite(w, h);
                 ok = blurs[k].run(
                     reporter, scratch[k], w, h, source,
                     [&](int64_t y, const float *row) {

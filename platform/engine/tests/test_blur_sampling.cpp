@@ -2,9 +2,12 @@
 #include <QtTest>
 
 #include <cmath>
+#include <limits>
 
 #include "Blur.h"
+#include "BokehBlur.h"
 #include "EffectOutput.h"
+#include "EnlargeAxis.h"
 #include "EngineStatus.h"
 #include "FloatPlane.h"
 #include "GaussianKernel.h"
@@ -262,6 +265,94 @@ private slots:
         for (int p = 0; p < 3; ++p)
             for (int x = 0; x < 15; ++x)
                 QVERIFY(std::fabs(out.level(x, 3, p) - 0.1f * (p + 1)) < 0.003f);
+    }
+
+    // The enlargement the bokeh blur uses gives what the general resampling gives, at every
+    // target: blocks of eight, the tail after them, the last samples and very short sources.
+    void enlargeMatchesTheResampling_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::newRow("one sample") << 1 << 13;
+        QTest::newRow("two samples") << 2 << 17;
+        QTest::newRow("same length") << 40 << 40;
+        QTest::newRow("just longer") << 37 << 41;
+        QTest::newRow("factor 1.38") << 435 << 600;
+        QTest::newRow("factor 2.65") << 227 << 601;
+        QTest::newRow("factor 8") << 9 << 72;
+    }
+    void enlargeMatchesTheResampling()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        std::vector<float> source(static_cast<size_t>(from)), expected(static_cast<size_t>(to)),
+            actual(static_cast<size_t>(to), -1.0f);
+        for (int i = 0; i < from; ++i)
+            source[size_t(i)] = float((i * 37) % 11) - 0.25f * float(i % 3);
+        ResampleAxis(from, to).row(source.data(), expected.data());
+        EnlargeAxis(from, to).row(source.data(), actual.data());
+        for (int i = 0; i < to; ++i)
+            QVERIFY2(std::fabs(actual[size_t(i)] - expected[size_t(i)]) <= 1e-6f * (1.0f + std::fabs(expected[size_t(i)])),
+                     qPrintable(QString("%1: %2 vs %3").arg(i).arg(actual[size_t(i)]).arg(expected[size_t(i)])));
+    }
+
+    // A blur asked for a band of rows reads only the rows that band reaches, and neither its
+    // reduced copies nor the rows it skips need to be clear: rows far from the band read as NaN
+    // and the scratch planes start out full of NaN, yet the band matches a blur of every row.
+    void bokehBandIgnoresRowsItDoesNotReach_data()
+    {
+        QTest::addColumn<float>("radius");
+        QTest::newRow("full size") << 3.0f;
+        QTest::newRow("reduced") << 14.0f;
+    }
+    void bokehBandIgnoresRowsItDoesNotReach()
+    {
+        QFETCH(float, radius);
+        const int64_t w = 90, h = 200, y0 = 100, y1 = 120;
+        FloatPlane disc(31, 31);
+        for (int y = 0; y < 31; ++y)
+            for (int x = 0; x < 31; ++x)
+                disc.row(y)[x] = (x - 15) * (x - 15) + (y - 15) * (y - 15) <= 225 ? 1.0f : 0.0f;
+        const BokehBlur blur(disc, radius);
+        QCOMPARE(blur.reduces(), radius > 10.0f);
+        const auto value = [](int64_t x, int64_t y) { return float((x * 7 + y * 13) % 29) / 29.0f; };
+        // Reaching rows: the kernel's reach on the work image, scaled back, plus the resampling taps.
+        const int64_t reach = int64_t(std::ceil((blur.workRadius() + 2) * blur.reduction())) + 2;
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const auto source = [&](int64_t y, float *row) {
+            for (int64_t x = 0; x < w; ++x)
+                row[x] = y >= y0 - reach && y < y1 + reach ? value(x, y) : nan;
+        };
+        const auto clean = [&](int64_t y, float *row) {
+            for (int64_t x = 0; x < w; ++x)
+                row[x] = value(x, y);
+        };
+        Progress progress(nullptr);
+        FloatPlane all(w, h), band(w, h);
+        BokehBlur::Scratch fresh, dirty;
+        QVERIFY(blur.run(
+            progress, fresh, w, h, clean, [&](int64_t y, const float *row) { std::copy(row, row + w, all.row(y)); },
+            0.0, 1.0));
+        const int64_t sw = fresh.small.width(), sh = fresh.small.height();
+        for (FloatPlane *p : {&dirty.small, &dirty.blurred}) {
+            p->resize(std::max<int64_t>(1, sw), std::max<int64_t>(1, sh));
+            std::fill(p->data(), p->data() + p->width() * p->height(), nan);
+        }
+        std::vector<char> wanted(size_t(h), 0);
+        std::fill(wanted.begin() + y0, wanted.begin() + y1, char(1));
+        std::vector<char> written(size_t(h), 0);
+        QVERIFY(blur.run(
+            progress, dirty, w, h, source,
+            [&](int64_t y, const float *row) {
+                written[size_t(y)] = 1;
+                std::copy(row, row + w, band.row(y));
+            },
+            0.0, 1.0, &wanted));
+        QCOMPARE(written, wanted);
+        for (int64_t y = y0; y < y1; ++y)
+            for (int64_t x = 0; x < w; ++x)
+                QVERIFY2(std::fabs(band.row(y)[x] - all.row(y)[x]) < 1e-5f,
+                         qPrintable(QString("%1,%2: %3 vs %4").arg(x).arg(y).arg(band.row(y)[x]).arg(all.row(y)[x])));
     }
 
     void effectOutputWritesAliasedDestinationsLast()
