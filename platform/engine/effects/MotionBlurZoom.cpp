@@ -5,7 +5,6 @@
 #include <emmintrin.h>
 #include <vector>
 
-#include "FloatPlane.h"
 #include "ImageRecord.h"
 #include "Progress.h"
 #include "RowKernels.h"
@@ -83,68 +82,31 @@ public:
         m_weights.assign(size_t(m_gridRows + 1), 0.0);
         for (int64_t i = 0; i < m_gridRows; ++i)
             m_weights[size_t(i) + 1] = m_weights[size_t(i)] + double(m_rowStep) / distance(i);
+        m_sumsSpan = sumsSpan();
     }
 
     bool empty() const { return m_rows == 0; }
 
-    // The floats of scratch space run() needs.
-    int64_t scratchSize() const { return (m_gridRows + 1) * m_rays; }
-
-    // Smears one plane; `sums` is scratch space of scratchSize() floats, shared by the sectors.
+    // Smears one plane. A block of rays per task walks the grid from the centre outwards, keeping
+    // the running sums of just the grid rows the boxes of the picture rows at hand still reach, and
+    // writes the pixels that read between its rays: sums, boxes and the rows they come from stay
+    // in the core's cache instead of a grid of sums the size of the picture.
     template <typename T>
-    bool run(Progress &progress, PlaneView<const T> in, PlaneView<T> out, float *sums, double from, double to)
+    bool run(Progress &progress, PlaneView<const T> in, PlaneView<T> out, double from, double to) const
     {
-        // Row j of the sums holds the weighted samples of the grid rows before j, so row 0 is zero;
-        // samples weigh 1 / d, which spreads the box evenly in log d.
-        std::fill_n(sums, m_rays, 0.0f);
-        m_sums = sums;
-        const double span = to - from;
-        return sample(progress, in, from, from + span * 0.5) && write(progress, out, from + span * 0.5, to);
+        return parallelFor(
+            progress, (m_rays - 1 + kRayBlock - 1) / kRayBlock,
+            [&](int64_t b0, int64_t b1) {
+                for (int64_t b = b0; b < b1; ++b)
+                    smearBlock(in, out, b);
+            },
+            from, to);
     }
 
 private:
     // The distance of grid row i from the centre, and the picture row at distance d.
     double distance(int64_t i) const { return m_first + double(i * m_rowStep); }
     int64_t rowAt(double d) const { return int64_t(std::lround(m_cu + m_sign * d)); }
-
-    // The grid's samples, each added to the running sum along its ray as it is read: a block of
-    // rays per task, grid row after grid row, so the sums are written once.
-    template <typename T>
-    bool sample(Progress &progress, PlaneView<const T> in, double from, double to)
-    {
-        return parallelFor(
-            progress, (m_rays + kRayBlock - 1) / kRayBlock,
-            [&](int64_t b0, int64_t b1) {
-                int32_t at[kRayBlock];
-                float fraction[kRayBlock];
-                const float top = float(m_v - 1);
-                const int32_t last = int32_t(m_v - 1);
-                for (int64_t b = b0; b < b1; ++b) {
-                    const int64_t k0 = b * kRayBlock, count = std::min(m_rays, k0 + kRayBlock) - k0;
-                    for (int64_t i = 0; i < m_gridRows; ++i) {
-                        const double d = distance(i);
-                        const T *line = in.data + std::clamp<int64_t>(rowAt(d), 0, m_u - 1) * in.pitch;
-                        const float weight = float(double(m_rowStep) / (d * sampleMax<T>()));
-                        const float start = float(m_cv + (m_lowest + double(k0) * m_step) * d),
-                                    step = float(m_step * d);
-                        // Where each ray crosses the row (edges extended), then the reads.
-                        for (int64_t k = 0; k < count; ++k) {
-                            const float v = std::min(std::max(start + float(k) * step, 0.0f), top);
-                            at[k] = int32_t(v);
-                            fraction[k] = v - float(int32_t(v));
-                        }
-                        const float *before = &m_sums[size_t(i * m_rays + k0)];
-                        float *sums = &m_sums[size_t((i + 1) * m_rays + k0)];
-                        for (int64_t k = 0; k < count; ++k) {
-                            const int32_t v0 = at[k];
-                            const float a = float(line[v0]), c = float(line[std::min(v0 + 1, last)]);
-                            sums[k] = before[k] + (a + fraction[k] * (c - a)) * weight;
-                        }
-                    }
-                }
-            },
-            from, to);
-    }
 
     // Where grid position g (sample i covering [i - 0.5, i + 0.5]) falls between two rows of sums.
     struct Between {
@@ -158,9 +120,12 @@ private:
         return {j, float(at - double(j))};
     }
 
-    // Row t's box along rays k0 <= k < k1: the weighted sum between the box's ends over the sum of
-    // the weights there.
-    void boxOf(int64_t t, int64_t k0, int64_t k1, float *box) const
+    // The ends of picture row t's box along its ray, between rows of sums.
+    struct Box {
+        Between lo, hi;
+        float norm;
+    };
+    Box boxAt(int64_t t) const
     {
         const double d = m_near + double(t);
         const Between lo = between((d * m_shrink - m_first) / double(m_rowStep));
@@ -169,70 +134,125 @@ private:
             const double w0 = m_weights[size_t(b.row)], w1 = m_weights[size_t(b.row) + 1];
             return w0 + b.fraction * (w1 - w0);
         };
-        const float norm = float(1.0 / (weightAt(hi) - weightAt(lo)));
-        const float *lo0 = &m_sums[size_t(lo.row * m_rays)], *lo1 = lo0 + m_rays;
-        const float *hi0 = &m_sums[size_t(hi.row * m_rays)], *hi1 = hi0 + m_rays;
-        for (int64_t k = k0; k < k1; ++k) {
-            const float a = lo0[k] + lo.fraction * (lo1[k] - lo0[k]);
-            const float b = hi0[k] + hi.fraction * (hi1[k] - hi0[k]);
-            box[k - k0] = (b - a) * norm;
+        return {lo, hi, float(1.0 / (weightAt(hi) - weightAt(lo)))};
+    }
+
+    // Rows of sums the box of one picture row spans, its ends' second rows included.
+    int64_t sumsSpan() const
+    {
+        int64_t most = 2;
+        for (int64_t t = 0; t < m_rows; ++t) {
+            const Box box = boxAt(t);
+            most = std::max(most, box.hi.row + 2 - box.lo.row);
         }
+        return most;
     }
 
     // The sector's pixels: |v - cv| < d, or <= d when closed (the left and right sectors are closed,
-    // so every pixel but the centre's own belongs to one sector).
+    // so every pixel but the centre's own belongs to one sector). Block b writes the pixels whose
+    // left ray is one of its own kRayBlock rays, and keeps the sums of those and the next ray. Row j
+    // of the sums holds the weighted samples of the grid rows before j, so row 0 is zero; samples
+    // weigh 1 / d, which spreads the box evenly in log d.
     template <typename T>
-    bool write(Progress &progress, PlaneView<T> out, double from, double to) const
+    void smearBlock(PlaneView<const T> in, PlaneView<T> out, int64_t b) const
     {
+        thread_local std::vector<float> ring, box, values;
+        thread_local std::vector<T> samples;
+        const int64_t k0 = b * kRayBlock, owned = std::min(m_rays - 1, k0 + kRayBlock) - k0, width = owned + 1;
+        const int64_t span = m_sumsSpan;
+        ring.resize(size_t(span * width));
+        std::fill_n(ring.begin(), width, 0.0f);
+        const auto sums = [&](int64_t j) { return &ring[size_t((j % span) * width)]; };
+        int64_t filled = 1; // rows of sums made so far
         const float top = sampleMax<T>();
-        return parallelFor(
-            progress, m_rows,
-            [&](int64_t t0, int64_t t1) {
-                thread_local std::vector<int32_t> at;
-                thread_local std::vector<float> fraction, values, box;
-                thread_local std::vector<T> samples;
-                for (int64_t t = t0; t < t1; ++t) {
-                    const double d = m_near + double(t);
-                    const int64_t first = std::max<int64_t>(
-                        0, m_closed ? int64_t(std::ceil(m_cv - d)) : int64_t(std::floor(m_cv - d)) + 1);
-                    const int64_t last = std::min<int64_t>(
-                        m_v - 1, m_closed ? int64_t(std::floor(m_cv + d)) : int64_t(std::ceil(m_cv + d)) - 1);
-                    const int64_t n = last - first + 1;
-                    if (n <= 0)
-                        continue;
-                    at.resize(size_t(n));
-                    fraction.resize(size_t(n));
-                    values.resize(size_t(n));
-                    // The ray position of each column, in rays; then the reads between two rays.
-                    const double perColumn = 1.0 / (d * m_step);
-                    const float start = float((double(first) - m_cv) * perColumn - m_lowest / m_step);
-                    const float step = float(perColumn), highest = float(m_rays - 2);
-                    for (int64_t i = 0; i < n; ++i) {
-                        const float r = std::min(std::max(start + float(i) * step, 0.0f), highest + 1.0f);
-                        const float k = std::min(float(int32_t(r)), highest);
-                        at[size_t(i)] = int32_t(k);
-                        fraction[size_t(i)] = r - k;
-                    }
-                    // The box along just the rays the row reads.
-                    const int64_t k0 = at[0], k1 = at[size_t(n - 1)] + 2;
-                    box.resize(size_t(k1 - k0));
-                    boxOf(t, k0, k1, box.data());
-                    for (int64_t i = 0; i < n; ++i) {
-                        const float *ray = box.data() + (at[size_t(i)] - k0);
-                        values[size_t(i)] = ray[0] + fraction[size_t(i)] * (ray[1] - ray[0]);
-                    }
-                    T *row = out.data + rowAt(d) * out.pitch + first * out.step;
-                    if (out.step == 1) {
-                        toSamples(values.data(), row, n, top, top);
-                        continue;
-                    }
-                    samples.resize(size_t(n));
-                    toSamples(values.data(), samples.data(), n, top, top);
-                    for (int64_t i = 0; i < n; ++i)
-                        row[i * out.step] = samples[size_t(i)];
+        const float vTop = float(m_v - 1);
+        const int32_t last = int32_t(m_v - 1);
+        // Grid row i, each ray's sample added to its running sum.
+        const auto sampleRow = [&](int64_t i) {
+            const double d = distance(i);
+            const T *line = in.data + std::clamp<int64_t>(rowAt(d), 0, m_u - 1) * in.pitch;
+            const float weight = float(double(m_rowStep) / (d * sampleMax<T>()));
+            const float step = float(m_step * d);
+            // Where ray `base + k` crosses the row (edges extended) and its sample there; ray positions
+            // step on from the first ray of a block of kRayBlock.
+            const auto read = [&](float start, int64_t k) {
+                const float v = std::min(std::max(start + float(k) * step, 0.0f), vTop);
+                const int32_t v0 = int32_t(v);
+                const float a = float(line[v0]), c = float(line[std::min(v0 + 1, last)]);
+                return (a + (v - float(v0)) * (c - a)) * weight;
+            };
+            const auto startOf = [&](int64_t base) { return float(m_cv + (m_lowest + double(base) * m_step) * d); };
+            const float *before = sums(i);
+            float *after = sums(i + 1);
+            const float start = startOf(k0);
+            for (int64_t k = 0; k < owned; ++k)
+                after[k] = before[k] + read(start, k);
+            const int64_t next = k0 + owned, base = next - next % kRayBlock;
+            after[owned] = before[owned] + read(startOf(base), next - base);
+        };
+        for (int64_t t = 0; t < m_rows; ++t) {
+            const double d = m_near + double(t);
+            const int64_t first = std::max<int64_t>(
+                0, m_closed ? int64_t(std::ceil(m_cv - d)) : int64_t(std::floor(m_cv - d)) + 1);
+            const int64_t lastColumn = std::min<int64_t>(
+                m_v - 1, m_closed ? int64_t(std::floor(m_cv + d)) : int64_t(std::ceil(m_cv + d)) - 1);
+            const int64_t n = lastColumn - first + 1;
+            if (n <= 0)
+                continue;
+            // The ray position of each column, in rays: its left ray and the fraction to the next.
+            const double perColumn = 1.0 / (d * m_step);
+            const float start = float((double(first) - m_cv) * perColumn - m_lowest / m_step);
+            const float step = float(perColumn), highest = float(m_rays - 2);
+            const auto position = [&](int64_t i) {
+                return std::min(std::max(start + float(i) * step, 0.0f), highest + 1.0f);
+            };
+            const auto leftRay = [&](int64_t i) { return int64_t(std::min(float(int32_t(position(i))), highest)); };
+            // The columns whose left ray is the block's: left rays grow along the row.
+            const auto firstFrom = [&](int64_t k) {
+                int64_t lo = 0, hi = n;
+                while (lo < hi) {
+                    const int64_t mid = (lo + hi) / 2;
+                    if (leftRay(mid) < k)
+                        lo = mid + 1;
+                    else
+                        hi = mid;
                 }
-            },
-            from, to);
+                return lo;
+            };
+            const int64_t ia = firstFrom(k0), ib = firstFrom(k0 + owned);
+            if (ia == ib)
+                continue;
+            const Box ends = boxAt(t);
+            for (; filled <= ends.hi.row + 1; ++filled)
+                sampleRow(filled - 1);
+            // The box along just the rays these columns read.
+            const int64_t r0 = leftRay(ia) - k0, r1 = leftRay(ib - 1) - k0 + 2;
+            box.resize(size_t(r1 - r0));
+            const float *lo0 = sums(ends.lo.row), *lo1 = sums(ends.lo.row + 1);
+            const float *hi0 = sums(ends.hi.row), *hi1 = sums(ends.hi.row + 1);
+            for (int64_t k = r0; k < r1; ++k) {
+                const float a = lo0[k] + ends.lo.fraction * (lo1[k] - lo0[k]);
+                const float c = hi0[k] + ends.hi.fraction * (hi1[k] - hi0[k]);
+                box[size_t(k - r0)] = (c - a) * ends.norm;
+            }
+            const int64_t count = ib - ia;
+            values.resize(size_t(count));
+            for (int64_t i = ia; i < ib; ++i) {
+                const float r = position(i);
+                const float k = std::min(float(int32_t(r)), highest);
+                const float *ray = box.data() + (int64_t(k) - k0 - r0);
+                values[size_t(i - ia)] = ray[0] + (r - k) * (ray[1] - ray[0]);
+            }
+            T *row = out.data + rowAt(d) * out.pitch + (first + ia) * out.step;
+            if (out.step == 1) {
+                toSamples(values.data(), row, count, top, top);
+                continue;
+            }
+            samples.resize(size_t(count));
+            toSamples(values.data(), samples.data(), count, top, top);
+            for (int64_t i = 0; i < count; ++i)
+                row[i * out.step] = samples[size_t(i)];
+        }
     }
 
     int m_sign;
@@ -249,7 +269,7 @@ private:
     double m_step = 1.0;   // slope between neighbouring rays
     int64_t m_rays = 0;
     std::vector<double> m_weights;
-    float *m_sums = nullptr;
+    int64_t m_sumsSpan = 2; // rows of sums a block keeps
 };
 
 // Transposes the 16 x 16 bytes at `in` (rows `inPitch` apart) into `out` (rows `outPitch` apart):
@@ -338,12 +358,6 @@ bool zoomSmear(Progress &progress, const HVPImage *input, HVPImage *output, floa
         const int64_t pitchIn = int64_t(input->stride) / int64_t(sizeof(T));
         const int64_t pitchOut = int64_t(output->stride) / int64_t(sizeof(T));
         std::vector<T> across(size_t(w * h));
-        // Kept from run to run, rather than fresh pages every time.
-        FloatPlane scratch;
-        scratch.resizeForOverwrite(std::max({below.scratchSize(), above.scratchSize(), right.scratchSize(),
-                                             left.scratchSize(), int64_t(1)}),
-                                   1);
-        float *sums = scratch.data();
         const PlaneView<T> turned{across.data(), h};
         for (int p = 0; p < planes; ++p) {
             const double at = p * share, step = share / 6.0;
@@ -351,13 +365,13 @@ bool zoomSmear(Progress &progress, const HVPImage *input, HVPImage *output, floa
             const PlaneView<T> out{reinterpret_cast<T *>(planeOf(output, p)), pitchOut};
             // The left and right sectors write straight into the picture's columns.
             const PlaneView<T> outAcross{out.data, 1, pitchOut};
-            const bool ok = (below.empty() || below.run<T>(progress, in, out, sums, at, at + step)) &&
-                            (above.empty() || above.run<T>(progress, in, out, sums, at + step, at + 2 * step)) &&
+            const bool ok = (below.empty() || below.run<T>(progress, in, out, at, at + step)) &&
+                            (above.empty() || above.run<T>(progress, in, out, at + step, at + 2 * step)) &&
                             transpose<T>(progress, in, h, w, turned, at + 2 * step, at + 2.5 * step) &&
-                            (right.empty() || right.run<T>(progress, {turned.data, h}, outAcross, sums,
+                            (right.empty() || right.run<T>(progress, {turned.data, h}, outAcross,
                                                            at + 2.5 * step, at + 4 * step)) &&
                             (left.empty() ||
-                             left.run<T>(progress, {turned.data, h}, outAcross, sums, at + 4 * step, at + share));
+                             left.run<T>(progress, {turned.data, h}, outAcross, at + 4 * step, at + share));
             if (!ok)
                 return false;
             // A pixel right at the centre moves nowhere.

@@ -244,6 +244,9 @@ private slots:
         QTest::newRow("zoom, centre above the picture") << 1 << 80 << 120 << 5 << -100;
         QTest::newRow("zoom, centre at the left edge") << 1 << 120 << 80 << -60 << 0;
         QTest::newRow("zoom, centre far away") << 1 << 120 << 80 << 100000 << -50000;
+        // Wide enough that each quarter's rays are worked in several blocks, whose seams show here.
+        QTest::newRow("zoom, many rays") << 1 << 700 << 600 << 0 << 0;
+        QTest::newRow("zoom, many rays, centre off the middle") << 1 << 700 << 600 << 150 << -90;
         QTest::newRow("spin, centre on a pixel") << 2 << 121 << 81 << 0 << 0;
         QTest::newRow("spin, centre between pixels") << 2 << 120 << 80 << 0 << 0;
         QTest::newRow("spin, centre near a corner") << 2 << 120 << 80 << -55 << 37;
