@@ -15,6 +15,8 @@ namespace hvengine {
 namespace {
 // Rays sampled together by one thread while their running sums walk along them.
 constexpr int64_t kRayBlock = 256;
+// Most rays between two that are read from the picture where rays crowd.
+constexpr int64_t kMostStride = 64;
 // Side of the square blocks in which planes are transposed.
 constexpr int64_t kBlock = 64;
 // Most floats a sector's grid and boxes may hold, per pixel of the picture.
@@ -156,8 +158,12 @@ private:
     template <typename T>
     void smearBlock(PlaneView<const T> in, PlaneView<T> out, int64_t b) const
     {
-        thread_local std::vector<float> ring, box, values;
-        thread_local std::vector<T> samples;
+        // Kept by each thread from block to block; named once here, as every use of a thread's own
+        // variable in a shared library costs a call.
+        thread_local std::vector<float> ringStore, boxStore, valueStore;
+        thread_local std::vector<T> sampleStore;
+        std::vector<float> &ring = ringStore, &box = boxStore, &values = valueStore;
+        std::vector<T> &samples = sampleStore;
         const int64_t k0 = b * kRayBlock, owned = std::min(m_rays - 1, k0 + kRayBlock) - k0, width = owned + 1;
         const int64_t span = m_sumsSpan;
         ring.resize(size_t(span * width));
@@ -168,6 +174,7 @@ private:
         const float vTop = float(m_v - 1);
         const int32_t last = int32_t(m_v - 1);
         // Grid row i, each ray's sample added to its running sum.
+        float got[kRayBlock + 1];
         const auto sampleRow = [&](int64_t i) {
             const double d = distance(i);
             const T *line = in.data + std::clamp<int64_t>(rowAt(d), 0, m_u - 1) * in.pitch;
@@ -182,13 +189,27 @@ private:
                 return (a + (v - float(v0)) * (c - a)) * weight;
             };
             const auto startOf = [&](int64_t base) { return float(m_cv + (m_lowest + double(base) * m_step) * d); };
+            // Near the centre the rays crowd: only every stride-th one, at most a pixel apart, is
+            // read from the row, and the rays between take the straight line between their samples.
+            int64_t stride = 1;
+            while (stride < kMostStride && 2.0 * double(stride) * m_step * d <= 1.0)
+                stride *= 2;
+            const float start = startOf(k0);
+            for (int64_t k = 0; k < owned; k += stride)
+                got[k] = read(start, k);
+            const int64_t next = k0 + owned, base = next - next % kRayBlock;
+            got[owned] = read(startOf(base), next - base);
+            if (stride > 1)
+                for (int64_t a = 0; a < owned; a += stride) {
+                    const int64_t z = std::min(a + stride, owned);
+                    const float from = got[a], slope = (got[z] - got[a]) / float(z - a);
+                    for (int64_t k = a + 1; k < z; ++k)
+                        got[k] = from + float(k - a) * slope;
+                }
             const float *before = sums(i);
             float *after = sums(i + 1);
-            const float start = startOf(k0);
-            for (int64_t k = 0; k < owned; ++k)
-                after[k] = before[k] + read(start, k);
-            const int64_t next = k0 + owned, base = next - next % kRayBlock;
-            after[owned] = before[owned] + read(startOf(base), next - base);
+            for (int64_t k = 0; k <= owned; ++k)
+                after[k] = before[k] + got[k];
         };
         for (int64_t t = 0; t < m_rows; ++t) {
             const double d = m_near + double(t);
