@@ -244,6 +244,8 @@ private:
     static constexpr int64_t kTile = 64;
     // Samples of a ring the turn spans at least, where a ring holds fewer than one per pixel.
     static constexpr double kSamplesPerTurn = 16.0;
+    // Picture points a ring sample stands for, from which it is read at crossings of columns or rows.
+    static constexpr int64_t kCrossingGroup = 3;
 
     int64_t count(int64_t r) const { return m_offset[size_t(r) + 1] - m_offset[size_t(r)]; }
     float *ring(int64_t r) { return m_rings.data() + m_offset[size_t(r)] * m_planes; }
@@ -267,6 +269,11 @@ private:
                 const double reach = 0.5 * double(m_turn) + 2.0 * step;
                 if (first == last || !nearPicture(double(r), step * double(first) - reach, step * double(last) + reach))
                     continue;
+                float *samples = ring(r);
+                if (group >= kCrossingGroup) {
+                    readCrossings(planes, pitch, r, first, last, step, samples);
+                    continue;
+                }
                 // Along the wedge's piece of the circle by repeated small turns, in double, a point
                 // a pixel apart at a time: sample i is the mean of the `group` points centred on
                 // its angle.
@@ -274,7 +281,6 @@ private:
                 const double start = step * double(first) - 0.5 * fine * double(group - 1);
                 double ux = std::cos(start), uy = std::sin(start);
                 const float share = scale / float(group);
-                float *samples = ring(r);
                 for (int64_t i = first; i < last; ++i) {
                     float sum[3] = {};
                     for (int64_t g = 0; g < group; ++g) {
@@ -297,6 +303,62 @@ private:
                         samples[i * m_planes + p] = sum[p] * share;
                 }
             }
+    }
+
+    // Samples first..last of ring r, each the mean of the picture along its stretch of the arc, read
+    // where the arc crosses whole columns (where it runs across them) or whole rows (where it runs
+    // down), between the two pixels around each crossing: every column or row crossed counts once,
+    // from two reads instead of a bilinear point's four.
+    template <typename T>
+    void readCrossings(const T *const *planes, int64_t pitch, int64_t r, int64_t first, int64_t last, double step,
+                       float *samples) const
+    {
+        const int64_t w = m_in->width, h = m_in->height;
+        const double radius = double(r), squared = radius * radius;
+        const float scale = 1.0f / sampleMax<T>();
+        // The stretch's ends, turning on by repeated small turns.
+        const double c = std::cos(step), s = std::sin(step);
+        double x0 = std::cos(step * (double(first) - 0.5)), y0 = std::sin(step * (double(first) - 0.5));
+        for (int64_t i = first; i < last; ++i) {
+            const double x1 = c * x0 - s * y0, y1 = s * x0 + c * y0;
+            // Across columns where the stretch's middle is nearer the vertical through the centre.
+            const bool acrossColumns = std::fabs(y0 + y1) >= std::fabs(x0 + x1);
+            const double side = acrossColumns ? (y0 + y1 >= 0.0 ? 1.0 : -1.0) : (x0 + x1 >= 0.0 ? 1.0 : -1.0);
+            const double centre = acrossColumns ? m_cx : m_cy, other = acrossColumns ? m_cy : m_cx;
+            const double a = centre + radius * (acrossColumns ? x0 : y0), b = centre + radius * (acrossColumns ? x1 : y1);
+            const int64_t from = int64_t(std::ceil(std::min(a, b))), to = int64_t(std::ceil(std::max(a, b)));
+            const int64_t along = acrossColumns ? w : h, acrossSize = acrossColumns ? h : w;
+            // A step along the crossing line and one across it, in samples.
+            const int64_t alongStep = acrossColumns ? 1 : pitch, acrossStep = acrossColumns ? pitch : 1;
+            float sum[3] = {};
+            for (int64_t k = from; k < to; ++k) {
+                const double offset = double(k) - centre;
+                const float at = std::clamp(float(other + side * std::sqrt(std::max(0.0, squared - offset * offset))),
+                                            0.0f, float(acrossSize - 1));
+                const int64_t near = int64_t(at), far = std::min(near + 1, acrossSize - 1);
+                const float f = at - float(near);
+                const int64_t line = std::clamp<int64_t>(k, 0, along - 1) * alongStep;
+                for (int p = 0; p < m_planes; ++p) {
+                    const T *q = planes[p] + line;
+                    const float v0 = float(q[near * acrossStep]);
+                    sum[p] += v0 + f * (float(q[far * acrossStep]) - v0);
+                }
+            }
+            if (to > from) {
+                for (int p = 0; p < m_planes; ++p)
+                    samples[i * m_planes + p] = sum[p] * scale / float(to - from);
+            } else {
+                // A stretch between two crossings: the picture at its middle.
+                const double norm = std::hypot(x0 + x1, y0 + y1);
+                const BilinearTap t = bilinearTap(m_cx + float(radius * (x0 + x1) / norm),
+                                                  m_cy + float(radius * (y0 + y1) / norm), w, h);
+                for (int p = 0; p < m_planes; ++p)
+                    samples[i * m_planes + p] =
+                        sampleRows(planes[p] + t.y0 * pitch, planes[p] + t.y1 * pitch, t) * scale;
+            }
+            x0 = x1;
+            y0 = y1;
+        }
     }
 
     // Whether the arc of radius r from angle a0 to a1 comes within two pixels of the picture, from
