@@ -254,7 +254,6 @@ private:
     template <typename T>
     void readWedges(int64_t w0, int64_t w1)
     {
-        const int64_t w = m_in->width, h = m_in->height;
         const int64_t pitch = int64_t(m_in->stride) / int64_t(sizeof(T));
         const float scale = 1.0f / sampleMax<T>();
         const T *planes[3] = {};
@@ -271,7 +270,7 @@ private:
                     continue;
                 float *samples = ring(r);
                 if (group >= kCrossingGroup) {
-                    readCrossings(planes, pitch, r, first, last, step, samples);
+                    readCrossings(planes, pitch, r, group, first, last, step, samples);
                     continue;
                 }
                 // Along the wedge's piece of the circle by repeated small turns, in double, a point
@@ -283,26 +282,27 @@ private:
                 const float share = scale / float(group);
                 for (int64_t i = first; i < last; ++i) {
                     float sum[3] = {};
-                    for (int64_t g = 0; g < group; ++g) {
-                        const BilinearTap t =
-                            bilinearTap(m_cx + float(double(r) * ux), m_cy + float(double(r) * uy), w, h);
-                        const int64_t top = t.y0 * pitch, bottom = t.y1 * pitch;
-                        for (int p = 0; p < m_planes; ++p) {
-                            const T *q = planes[p];
-                            const float a =
-                                float(q[top + t.x0]) + t.fx * (float(q[top + t.x1]) - float(q[top + t.x0]));
-                            const float b =
-                                float(q[bottom + t.x0]) + t.fx * (float(q[bottom + t.x1]) - float(q[bottom + t.x0]));
-                            sum[p] += a + t.fy * (b - a);
-                        }
-                        const double nx = c * ux - s * uy;
-                        uy = s * ux + c * uy;
-                        ux = nx;
-                    }
+                    addPoints(planes, pitch, double(r), group, c, s, ux, uy, sum);
                     for (int p = 0; p < m_planes; ++p)
                         samples[i * m_planes + p] = sum[p] * share;
                 }
             }
+    }
+
+    // Adds the picture at `count` points of the circle of radius r a small turn (cosine c, sine s)
+    // apart, from direction (ux, uy) on, to sum; (ux, uy) ends a turn past the last point.
+    template <typename T>
+    void addPoints(const T *const *planes, int64_t pitch, double r, int64_t count, double c, double s, double &ux,
+                   double &uy, float *sum) const
+    {
+        for (int64_t g = 0; g < count; ++g) {
+            const BilinearTap t = bilinearTap(m_cx + float(r * ux), m_cy + float(r * uy), m_in->width, m_in->height);
+            for (int p = 0; p < m_planes; ++p)
+                sum[p] += sampleRows(planes[p] + t.y0 * pitch, planes[p] + t.y1 * pitch, t);
+            const double nx = c * ux - s * uy;
+            uy = s * ux + c * uy;
+            ux = nx;
+        }
     }
 
     // Samples first..last of ring r, each the mean of the picture along its stretch of the arc, read
@@ -310,8 +310,8 @@ private:
     // down), between the two pixels around each crossing: every column or row crossed counts once,
     // from two reads instead of a bilinear point's four.
     template <typename T>
-    void readCrossings(const T *const *planes, int64_t pitch, int64_t r, int64_t first, int64_t last, double step,
-                       float *samples) const
+    void readCrossings(const T *const *planes, int64_t pitch, int64_t r, int64_t group, int64_t first, int64_t last,
+                       double step, float *samples) const
     {
         const int64_t w = m_in->width, h = m_in->height;
         const double radius = double(r), squared = radius * radius;
@@ -321,8 +321,29 @@ private:
         double x0 = std::cos(step * (double(first) - 0.5)), y0 = std::sin(step * (double(first) - 0.5));
         for (int64_t i = first; i < last; ++i) {
             const double x1 = c * x0 - s * y0, y1 = s * x0 + c * y0;
-            // Across columns where the stretch's middle is nearer the vertical through the centre.
+            // Across columns where the stretch's middle is nearer the vertical through the centre. Where
+            // the arc turns from across columns to down rows, the two ways of counting pixels would
+            // take some twice and some not at all: there, and a sample to each side, points a pixel
+            // apart stand in.
             const bool acrossColumns = std::fabs(y0 + y1) >= std::fabs(x0 + x1);
+            const double bx = c * x0 + s * y0, by = c * y0 - s * x0, ax = c * x1 - s * y1, ay = s * x1 + c * y1;
+            if ((std::fabs(by) >= std::fabs(bx)) != acrossColumns || (std::fabs(ay) >= std::fabs(ax)) != acrossColumns) {
+                const double fine = step / double(group), fc = std::cos(fine), fs = std::sin(fine);
+                const double norm = std::hypot(x0 + x1, y0 + y1);
+                double ux = (x0 + x1) / norm, uy = (y0 + y1) / norm; // the stretch's middle, then back half
+                const double half = 0.5 * fine * double(group - 1);
+                const double hc = std::cos(half), hs = std::sin(half);
+                const double sx = hc * ux + hs * uy;
+                uy = hc * uy - hs * ux;
+                ux = sx;
+                float sum[3] = {};
+                addPoints(planes, pitch, radius, group, fc, fs, ux, uy, sum);
+                for (int p = 0; p < m_planes; ++p)
+                    samples[i * m_planes + p] = sum[p] * scale / float(group);
+                x0 = x1;
+                y0 = y1;
+                continue;
+            }
             const double side = acrossColumns ? (y0 + y1 >= 0.0 ? 1.0 : -1.0) : (x0 + x1 >= 0.0 ? 1.0 : -1.0);
             const double centre = acrossColumns ? m_cx : m_cy, other = acrossColumns ? m_cy : m_cx;
             const double a = centre + radius * (acrossColumns ? x0 : y0), b = centre + radius * (acrossColumns ? x1 : y1);

@@ -363,6 +363,38 @@ private slots:
         QVERIFY2(total / counted < meanError && worst < 0.15, qPrintable(seen));
     }
 
+    void spinKeepsEachSmallLightsBrightness()
+    {
+        // Single bright pixels on long arcs, in every direction from the centre (across columns, down
+        // rows and on the diagonals between): each one's streak, a ring of its own, holds what the
+        // pixel held, whichever way its arc runs, to within the ripple of reading between pixels
+        // and rings (about a quarter on the diagonals).
+        const int size = 400;
+        const double centre = size / 2.0;
+        const double angles[] = {0, 20, 45, 70, 100, 135, 200, 225, 300, 315};
+        TestImage in(HVP_LAYOUT_RGB16, size, size), out = TestImage::empty();
+        std::vector<double> radii;
+        for (size_t i = 0; i < std::size(angles); ++i) {
+            const double r = 70.0 + 12.0 * double(i), a = angles[i] * M_PI / 180.0;
+            const int x = int(std::lround(centre + r * std::cos(a))), y = int(std::lround(centre + r * std::sin(a)));
+            point(in, x, y);
+            radii.push_back(std::hypot(x - centre, y - centre));
+        }
+        QCOMPARE(hvMotionBlur(nullptr, in.get(), out.get(), 2, 100, 0, 0, 0), int32_t(Ok));
+        QString seen;
+        double worst = 0;
+        for (size_t i = 0; i < radii.size(); ++i) {
+            double held = 0;
+            for (int y = 0; y < size; ++y)
+                for (int x = 0; x < size; ++x)
+                    if (std::fabs(std::hypot(x - centre, y - centre) - radii[i]) <= 5.0)
+                        held += out.level(x, y, 0);
+            seen += QString(" %1 degrees: %2;").arg(angles[i]).arg(held, 0, 'f', 3);
+            worst = std::max(worst, std::fabs(held - 1.0));
+        }
+        QVERIFY2(worst < 0.3, qPrintable(seen));
+    }
+
     void motionKeepsBrightnessAndRemovesDetail_data()
     {
         QTest::addColumn<int>("type");
