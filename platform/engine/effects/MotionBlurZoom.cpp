@@ -249,30 +249,33 @@ private:
             // The box along just the rays these columns read.
             const int64_t r0 = leftRay(ia) - k0, r1 = leftRay(ib - 1) - k0 + 2;
             box.resize(size_t(r1 - r0));
+            float *const boxed = box.data();
             const float *lo0 = sums(ends.lo.row), *lo1 = sums(ends.lo.row + 1);
             const float *hi0 = sums(ends.hi.row), *hi1 = sums(ends.hi.row + 1);
             for (int64_t k = r0; k < r1; ++k) {
                 const float a = lo0[k] + ends.lo.fraction * (lo1[k] - lo0[k]);
                 const float c = hi0[k] + ends.hi.fraction * (hi1[k] - hi0[k]);
-                box[size_t(k - r0)] = (c - a) * ends.norm;
+                boxed[k - r0] = (c - a) * ends.norm;
             }
             const int64_t count = ib - ia;
             values.resize(size_t(count));
+            float *const value = values.data();
             for (int64_t i = ia; i < ib; ++i) {
                 const float r = position(i);
                 const float k = std::min(float(int32_t(r)), highest);
-                const float *ray = box.data() + (int64_t(k) - k0 - r0);
-                values[size_t(i - ia)] = ray[0] + (r - k) * (ray[1] - ray[0]);
+                const float *ray = boxed + (int64_t(k) - k0 - r0);
+                value[i - ia] = ray[0] + (r - k) * (ray[1] - ray[0]);
             }
             T *row = out.data + rowAt(d) * out.pitch + (first + ia) * out.step;
             if (out.step == 1) {
-                toSamples(values.data(), row, count, top, top);
+                toSamples(value, row, count, top, top);
                 continue;
             }
             samples.resize(size_t(count));
-            toSamples(values.data(), samples.data(), count, top, top);
+            const T *made = samples.data();
+            toSamples(value, samples.data(), count, top, top);
             for (int64_t i = 0; i < count; ++i)
-                row[i * out.step] = samples[size_t(i)];
+                row[i * out.step] = made[i];
         }
     }
 
