@@ -174,14 +174,13 @@ int64_t reductionFor(double sigma, int64_t length)
     return std::clamp<int64_t>(int64_t(sigma / kReducedSigma), 1, std::max<int64_t>(1, length / 4));
 }
 
-// The sigma left for the reduced plane once the area-average reduction and the bilinear
-// enlargement (variances about (k^2-1)/12 and (k^2-1)/6) have blurred by their share.
-double reducedSigma(double sigma, int64_t k)
-{
-    const double rest = sigma * sigma - (double(k) * k - 1.0) / 4.0;
-    return std::sqrt(std::max(0.0, rest)) / double(k);
-}
 } // namespace
+
+double reducedSigma(double sigma, double k)
+{
+    const double rest = sigma * sigma - (k * k - 1.0) / 4.0;
+    return std::sqrt(std::max(0.0, rest)) / k;
+}
 
 float boxRadiusForVariance(double variance)
 {

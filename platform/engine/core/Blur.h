@@ -33,6 +33,11 @@ void boxFilterLine(const float *in, float *out, int64_t length, float radius, st
 // The radius of a fractional box whose variance is `variance` (pixels squared).
 float boxRadiusForVariance(double variance);
 
+// The sigma, in reduced pixels, left to blur a copy reduced by `k` so that the area-average
+// reduction and the bilinear enlargement (variances about (k^2-1)/12 and (k^2-1)/6) and it
+// together blur by `sigma` full-size pixels.
+double reducedSigma(double sigma, double k);
+
 } // namespace hvengine
 
 #endif

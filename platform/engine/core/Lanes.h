@@ -203,18 +203,6 @@ __attribute__((target("avx2,fma"))) inline Lanes atMost(Avx2, Lanes v, float top
     return Lanes(_mm256_min_ps(_mm256_set1_ps(top), __m256(v)));
 }
 
-// The larger of each lane of v and `bottom`, in one instruction; a NaN lane gives `bottom`.
-inline Lanes atLeast(Sse2, Lanes v, float bottom)
-{
-    const __m128 b = _mm_set1_ps(bottom);
-    return join(_mm_max_ps(low(v), b), _mm_max_ps(high(v), b));
-}
-
-__attribute__((target("avx2,fma"))) inline Lanes atLeast(Avx2, Lanes v, float bottom)
-{
-    return Lanes(_mm256_max_ps(__m256(v), _mm256_set1_ps(bottom)));
-}
-
 template <typename T>
 constexpr float top()
 {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "Blur.h"
 #include "GaussianKernel.h"
 #include "Progress.h"
 
@@ -25,11 +26,9 @@ bool ReducedBlur::run(Progress &progress, int64_t width, int64_t height, float s
     const ResampleAxis across(width, sw), down(height, sh);
     m_upAcross = ResampleAxis(sw, width);
     m_upDown = ResampleAxis(sh, height);
-    // The area average and the bilinear enlargement by a scale q blur by variances of about
-    // (q^2-1)/12 and (q^2-1)/6 full-size pixels: the reduced blur adds the rest. The last reduced
-    // pixel may not be whole, so q is what the lengths make of k.
+    // The last reduced pixel may not be whole, so the scale is what the lengths make of k.
     const double q = std::sqrt(double(width) / double(sw) * double(height) / double(sh));
-    const double rest = std::sqrt(std::max(0.0, s * s - (q * q - 1.0) / 4.0)) / q;
+    const double rest = reducedSigma(s, q);
     FloatPlane small(sw, sh);
     const double mid = from + 0.7 * (to - from);
     return parallelFor(

@@ -49,7 +49,7 @@ inline void compositeChunk(Isa isa, const RowPointers<T> &p, int64_t x, bool ray
             light[ch] += a + (loadFloats(p.lower[ch] + x) - a) * weight;
         }
         // Light is never negative but for rounding.
-        const Lanes v = lanes::atLeast(isa, light[ch], 0.0f);
+        const Lanes v = maxOf(isa, light[ch], Lanes{});
         const Lanes photo = keepPhoto ? lanes::fromSamples(isa, p.in[ch] + x) : Lanes{};
         const Lanes o = broadcast(top + 0.5f) - (top - photo) / (1.0f + v);
         lanes::toSamples(isa, p.out[ch] + x, lanes::atMost(isa, o, top));
