@@ -149,10 +149,8 @@ bool BokehBlur::blurReduced(Progress &progress, Scratch &scratch, int64_t width,
     // Reduced on the way in and enlarged on the way out, a row at a time.
     const int64_t sw = std::max<int64_t>(1, int64_t(std::ceil(width / m_reduction)));
     const int64_t sh = std::max<int64_t>(1, int64_t(std::ceil(height / m_reduction)));
-    const ResampleAxis across(width, sw), down(height, sh);
-    scratch.upAcross = EnlargeAxis(sw, width);
-    scratch.upDown = ResampleAxis(sh, height);
-    const std::vector<char> blurredRows = sourcesOf(scratch.upDown, rows, sh);
+    scratch.copy = ReducedCopy(width, height, sw, sh);
+    const std::vector<char> blurredRows = sourcesOf(scratch.copy.upDown(), rows, sh);
     const std::vector<char> smallRows = widened(blurredRows, m_workRadius);
     // Rows not flagged keep what an earlier run or plane left: nothing reads them, so neither
     // plane is cleared first.
@@ -160,40 +158,10 @@ bool BokehBlur::blurReduced(Progress &progress, Scratch &scratch, int64_t width,
     small.resizeForOverwrite(sw, sh);
     blurred.resizeForOverwrite(sw, sh);
     const double mid = (from + to) / 2.0;
-    // Each reduced row is the weighted sum of the source rows it covers, narrowed once that sum
-    // is made: a row in k instead of every row goes through the narrowing. Neighbouring reduced
-    // rows share at most their boundary row, which is read once for both.
     return parallelFor(
                progress, sh,
-               [&](int64_t j0, int64_t j1) {
-                   thread_local std::vector<float> row, sum;
-                   row.resize(size_t(width));
-                   sum.resize(size_t(width));
-                   int64_t loaded = -1;
-                   for (int64_t j = j0; j < j1; ++j) {
-                       if (!smallRows[size_t(j)])
-                           continue;
-                       const float *weights = down.weights(j);
-                       for (int64_t t = 0; t < down.count(j); ++t) {
-                           const int64_t y = down.first(j) + t;
-                           if (y != loaded) {
-                               source(y, row.data());
-                               loaded = y;
-                           }
-                           const float weight = weights[t];
-                           float *__restrict acc = sum.data();
-                           const float *__restrict in = row.data();
-                           if (t == 0)
-                               for (int64_t x = 0; x < width; ++x)
-                                   acc[x] = weight * in[x];
-                           else
-                               for (int64_t x = 0; x < width; ++x)
-                                   acc[x] += weight * in[x];
-                       }
-                       across.row(sum.data(), small.row(j));
-                   }
-               },
-               from, mid) &&
+               [&](int64_t j0, int64_t j1) { scratch.copy.reduceRows(j0, j1, source, &smallRows, small); }, from,
+               mid) &&
            convolve(
                progress, sw, sh, [&](int64_t y, float *row) { std::copy(small.row(y), small.row(y) + sw, row); },
                [&](int64_t y, const float *row) { std::copy(row, row + sw, blurred.row(y)); }, blurredRows, mid, to);
@@ -201,10 +169,7 @@ bool BokehBlur::blurReduced(Progress &progress, Scratch &scratch, int64_t width,
 
 void BokehBlur::enlargedRow(const Scratch &scratch, int64_t y, float *row, std::vector<float> &line)
 {
-    const FloatPlane &blurred = scratch.blurred;
-    line.resize(size_t(blurred.width()));
-    scratch.upDown.column([&](int64_t sy) { return blurred.row(sy); }, y, line.data(), blurred.width());
-    scratch.upAcross.row(line.data(), row);
+    scratch.copy.enlargedRow(scratch.blurred, y, row, line);
 }
 
 bool BokehBlur::convolve(Progress &progress, int64_t width, int64_t height, const RowSource &source,

@@ -5,10 +5,10 @@
 #include <functional>
 #include <vector>
 
-#include "EnlargeAxis.h"
 #include "FloatPlane.h"
 #include "Geometry.h"
 #include "HVPImage.h"
+#include "ReducedCopy.h"
 #include "Sampling.h"
 
 namespace hvengine {
@@ -35,9 +35,8 @@ public:
     struct Scratch {
         FloatPlane small;
         FloatPlane blurred;
-        // How the blurred copy is enlarged back, across and down.
-        EnlargeAxis upAcross;
-        ResampleAxis upDown{1, 1};
+        // How the picture is reduced and the blurred copy enlarged back.
+        ReducedCopy copy;
     };
 
     // Blurs a width x height picture read a row at a time and hands the result over a row at a

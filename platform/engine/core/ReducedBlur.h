@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "FloatPlane.h"
-#include "Sampling.h"
+#include "ReducedCopy.h"
 
 namespace hvengine {
 
@@ -18,7 +18,7 @@ class ReducedBlur
 {
 public:
     // Fills `row` with row y of the picture, `width` samples; called from several threads at once.
-    using RowSource = std::function<void(int64_t y, float *row)>;
+    using RowSource = ReducedCopy::RowSource;
 
     // Reduces the width x height picture and blurs it with `sigma` (full-size pixels). On all
     // cores, reporting in [from, to]; false when stopped.
@@ -33,7 +33,7 @@ public:
 private:
     int64_t m_reduction = 1;
     FloatPlane m_blurred;
-    ResampleAxis m_upAcross{1, 1}, m_upDown{1, 1};
+    ReducedCopy m_copy;
 };
 
 } // namespace hvengine
