@@ -291,6 +291,21 @@ __attribute__((target("avx2,fma"))) inline Lanes gather(Avx2, const float *table
     return Lanes(_mm256_i32gather_ps(table, __m256i(index), 4));
 }
 
+// The four bytes from base + offset[k] for each lane, as one little-endian word; every byte read
+// must lie inside the memory at base.
+inline IntLanes gatherWords(Sse2, const uint8_t *base, IntLanes offset)
+{
+    IntLanes v;
+    for (uint32_t k = 0; k < kLaneCount; ++k)
+        std::memcpy(&v[k], base + offset[k], sizeof v[k]);
+    return v;
+}
+
+__attribute__((target("avx2,fma"))) inline IntLanes gatherWords(Avx2, const uint8_t *base, IntLanes offset)
+{
+    return IntLanes(_mm256_i32gather_epi32(reinterpret_cast<const int *>(base), __m256i(offset), 1));
+}
+
 } // namespace hvengine
 
 #endif

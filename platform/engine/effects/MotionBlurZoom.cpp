@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ImageRecord.h"
+#include "Lanes.h"
 #include "Progress.h"
 #include "RowKernels.h"
 #include "Samples.h"
@@ -21,6 +22,37 @@ constexpr int64_t kMostStride = 64;
 constexpr int64_t kBlock = 64;
 // Most floats a sector's grid and boxes may hold, per pixel of the picture.
 constexpr double kGridBudget = 2.5;
+
+// Samples of a row of `columns` at the positions start + j * step for j in [0, count), each on
+// the straight line between the two pixels around it (the row's ends extended), times `weight`.
+// Eight positions share a gather of the word at each, which holds both of its pixels; the few
+// whose word would run past the row's end are read one by one.
+template <typename Isa, typename T>
+void readRow(Isa isa, const T *line, int64_t columns, float start, float step, float weight, int64_t count,
+             float *to)
+{
+    const float vTop = float(columns - 1);
+    const int32_t last = int32_t(columns - 1);
+    const int64_t safe = columns - int64_t(4 / sizeof(T));
+    int64_t j = 0;
+    for (; j + kLaneCount <= count; j += kLaneCount) {
+        const Lanes v = clampOf(ramp(float(j)) * step + start, 0.0f, vTop);
+        const IntLanes v0 = __builtin_convertvector(v, IntLanes);
+        if (v0[kLaneCount - 1] > safe)
+            break;
+        const IntLanes word = gatherWords(isa, reinterpret_cast<const uint8_t *>(line), v0 * int32_t(sizeof(T)));
+        constexpr int bits = 8 * sizeof(T);
+        const Lanes a = __builtin_convertvector(word & ((1 << bits) - 1), Lanes);
+        const Lanes c = __builtin_convertvector((word >> bits) & ((1 << bits) - 1), Lanes);
+        storeFloats(to + j, (a + (v - __builtin_convertvector(v0, Lanes)) * (c - a)) * weight);
+    }
+    for (; j < count; ++j) {
+        const float v = std::min(std::max(start + float(j) * step, 0.0f), vTop);
+        const int32_t v0 = int32_t(v);
+        const float a = float(line[v0]), c = float(line[std::min(v0 + 1, last)]);
+        to[j] = (a + (v - float(v0)) * (c - a)) * weight;
+    }
+}
 
 // One plane of samples, row after row `pitch` apart, neighbours in a row `step` apart (a
 // transposed view of a picture has rows one sample apart and neighbours a picture row apart).
@@ -100,7 +132,7 @@ public:
             progress, (m_rays - 1 + kRayBlock - 1) / kRayBlock,
             [&](int64_t b0, int64_t b1) {
                 for (int64_t b = b0; b < b1; ++b)
-                    smearBlock(in, out, b);
+                    withBestIsa([&](auto isa) { smearBlock(isa, in, out, b); });
             },
             from, to);
     }
@@ -155,8 +187,8 @@ private:
     // left ray is one of its own kRayBlock rays, and keeps the sums of those and the next ray. Row j
     // of the sums holds the weighted samples of the grid rows before j, so row 0 is zero; samples
     // weigh 1 / d, which spreads the box evenly in log d.
-    template <typename T>
-    void smearBlock(PlaneView<const T> in, PlaneView<T> out, int64_t b) const
+    template <typename Isa, typename T>
+    void smearBlock(Isa isa, PlaneView<const T> in, PlaneView<T> out, int64_t b) const
     {
         // Kept by each thread from block to block; named once here, as every use of a thread's own
         // variable in a shared library costs a call.
@@ -171,45 +203,40 @@ private:
         const auto sums = [&](int64_t j) { return &ring[size_t((j % span) * width)]; };
         int64_t filled = 1; // rows of sums made so far
         const float top = sampleMax<T>();
-        const float vTop = float(m_v - 1);
-        const int32_t last = int32_t(m_v - 1);
         // Grid row i, each ray's sample added to its running sum.
-        float got[kRayBlock + 1];
+        float got[kRayBlock + kLaneCount];
         const auto sampleRow = [&](int64_t i) {
             const double d = distance(i);
             const T *line = in.data + std::clamp<int64_t>(rowAt(d), 0, m_u - 1) * in.pitch;
             const float weight = float(double(m_rowStep) / (d * sampleMax<T>()));
             const float step = float(m_step * d);
-            // Where ray `base + k` crosses the row (edges extended) and its sample there; ray positions
-            // step on from the first ray of a block of kRayBlock.
-            const auto read = [&](float start, int64_t k) {
-                const float v = std::min(std::max(start + float(k) * step, 0.0f), vTop);
-                const int32_t v0 = int32_t(v);
-                const float a = float(line[v0]), c = float(line[std::min(v0 + 1, last)]);
-                return (a + (v - float(v0)) * (c - a)) * weight;
-            };
+            // Where ray `base` crosses the row; ray positions step on from the first ray of a block of
+            // kRayBlock.
             const auto startOf = [&](int64_t base) { return float(m_cv + (m_lowest + double(base) * m_step) * d); };
             // Near the centre the rays crowd: only every stride-th one, at most a pixel apart, is
             // read from the row, and the rays between take the straight line between their samples.
             int64_t stride = 1;
             while (stride < kMostStride && 2.0 * double(stride) * m_step * d <= 1.0)
                 stride *= 2;
-            const float start = startOf(k0);
-            for (int64_t k = 0; k < owned; k += stride)
-                got[k] = read(start, k);
+            const int64_t reads = (owned + stride - 1) / stride;
+            readRow(isa, line, m_v, startOf(k0), float(stride) * step, weight, reads, got);
+            // The next block's first ray closes the last stretch.
             const int64_t next = k0 + owned, base = next - next % kRayBlock;
-            got[owned] = read(startOf(base), next - base);
-            if (stride > 1)
-                for (int64_t a = 0; a < owned; a += stride) {
-                    const int64_t z = std::min(a + stride, owned);
-                    const float from = got[a], slope = (got[z] - got[a]) / float(z - a);
-                    for (int64_t k = a + 1; k < z; ++k)
-                        got[k] = from + float(k - a) * slope;
-                }
+            readRow(isa, line, m_v, startOf(base) + float(next - base) * step, step, weight, 1, got + reads);
             const float *before = sums(i);
             float *after = sums(i + 1);
-            for (int64_t k = 0; k <= owned; ++k)
-                after[k] = before[k] + got[k];
+            if (stride == 1) {
+                for (int64_t k = 0; k <= owned; ++k)
+                    after[k] = before[k] + got[k];
+                return;
+            }
+            for (int64_t a = 0, j = 0; a < owned; a += stride, ++j) {
+                const int64_t z = std::min(a + stride, owned);
+                const float from = got[j], slope = (got[j + 1] - from) / float(z - a);
+                for (int64_t k = a; k < z; ++k)
+                    after[k] = before[k] + (from + float(k - a) * slope);
+            }
+            after[owned] = before[owned] + got[reads];
         };
         for (int64_t t = 0; t < m_rows; ++t) {
             const double d = m_near + double(t);
@@ -257,14 +284,21 @@ private:
                 const float c = hi0[k] + ends.hi.fraction * (hi1[k] - hi0[k]);
                 boxed[k - r0] = (c - a) * ends.norm;
             }
+            // Each column between its two rays, eight at a time; the rays of columns past the last one
+            // are kept inside the box.
             const int64_t count = ib - ia;
-            values.resize(size_t(count));
+            values.resize(size_t(count + kLaneCount));
             float *const value = values.data();
-            for (int64_t i = ia; i < ib; ++i) {
-                const float r = position(i);
-                const float k = std::min(float(int32_t(r)), highest);
-                const float *ray = boxed + (int64_t(k) - k0 - r0);
-                value[i - ia] = ray[0] + (r - k) * (ray[1] - ray[0]);
+            const int32_t firstRay = int32_t(k0 + r0), lastIndex = int32_t(r1 - r0 - 2);
+            for (int64_t i = 0; i < count; i += kLaneCount) {
+                const Lanes r = clampOf(ramp(float(ia + i)) * step + start, 0.0f, highest + 1.0f);
+                const Lanes k = minOf(isa, __builtin_convertvector(__builtin_convertvector(r, IntLanes), Lanes),
+                                      broadcast(highest));
+                IntLanes at = __builtin_convertvector(k, IntLanes) - firstRay;
+                at = at > 0 ? at : 0;
+                at = at < lastIndex ? at : lastIndex;
+                const Lanes low = gather(isa, boxed, at), high = gather(isa, boxed + 1, at);
+                storeFloats(value + i, low + (r - k) * (high - low));
             }
             T *row = out.data + rowAt(d) * out.pitch + (first + ia) * out.step;
             if (out.step == 1) {

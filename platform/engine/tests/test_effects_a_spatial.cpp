@@ -247,6 +247,9 @@ private slots:
         // Wide enough that each quarter's rays are worked in several blocks, whose seams show here.
         QTest::newRow("zoom, many rays") << 1 << 700 << 600 << 0 << 0;
         QTest::newRow("zoom, many rays, centre off the middle") << 1 << 700 << 600 << 150 << -90;
+        // Rows too short for the reads eight rays at a time take.
+        QTest::newRow("zoom, three columns") << 1 << 3 << 60 << 0 << 0;
+        QTest::newRow("zoom, two rows") << 1 << 60 << 2 << 0 << 0;
         QTest::newRow("spin, centre on a pixel") << 2 << 121 << 81 << 0 << 0;
         QTest::newRow("spin, centre between pixels") << 2 << 120 << 80 << 0 << 0;
         QTest::newRow("spin, centre near a corner") << 2 << 120 << 80 << -55 << 37;
