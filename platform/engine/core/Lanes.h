@@ -211,6 +211,16 @@ constexpr float top()
 
 } // namespace lanes
 
+inline Lanes squareRootOf(Sse2, Lanes a)
+{
+    return lanes::join(_mm_sqrt_ps(lanes::low(a)), _mm_sqrt_ps(lanes::high(a)));
+}
+
+__attribute__((target("avx2,fma"))) inline Lanes squareRootOf(Avx2, Lanes a)
+{
+    return Lanes(_mm256_sqrt_ps(__m256(a)));
+}
+
 // The larger and the smaller lane of each pair in one instruction each (per register half for
 // SSE2); inlined into a kernel, maxOf and minOf above with a constant operand often become a
 // compare and a blend. Where either lane is NaN the result is b's lane.
@@ -289,6 +299,20 @@ inline Lanes gather(Sse2, const float *table, IntLanes index)
 __attribute__((target("avx2,fma"))) inline Lanes gather(Avx2, const float *table, IntLanes index)
 {
     return Lanes(_mm256_i32gather_ps(table, __m256i(index), 4));
+}
+
+// table[index[k]] for each lane, of a table of 32-bit integers; indices must lie inside it.
+inline IntLanes gather(Sse2, const int32_t *table, IntLanes index)
+{
+    IntLanes v;
+    for (uint32_t k = 0; k < kLaneCount; ++k)
+        v[k] = table[index[k]];
+    return v;
+}
+
+__attribute__((target("avx2,fma"))) inline IntLanes gather(Avx2, const int32_t *table, IntLanes index)
+{
+    return IntLanes(_mm256_i32gather_epi32(table, __m256i(index), 4));
 }
 
 // The four bytes from base + offset[k] for each lane, as one little-endian word; every byte read

@@ -168,14 +168,16 @@ float farthestCorner(const HVPImage *image, float cx, float cy)
                     std::max(std::hypot(cx, h - cy), std::hypot(w - cx, h - cy)));
 }
 
-// atan2(y, x) in [0, 2 pi), from a polynomial good to about 1e-7 on [0, 1] (Abramowitz and Stegun
-// 4.4.49), with the octants folded onto it: several times cheaper than the library's.
-inline float angleOf(float y, float x)
+// atan2(y, x) in [0, 2 pi) for eight lanes, from a polynomial good to about 1e-7 on [0, 1]
+// (Abramowitz and Stegun 4.4.49), with the octants folded onto it: several times cheaper than the
+// library's.
+template <typename Isa>
+inline Lanes angleOf(Isa isa, Lanes y, Lanes x)
 {
-    const float ax = std::fabs(x), ay = std::fabs(y);
-    const float big = std::max(ax, ay), small = std::min(ax, ay);
-    const float z = big > 0.0f ? small / big : 0.0f, z2 = z * z;
-    float a = -0.0161657367f + z2 * 0.0028662257f;
+    const Lanes ax = absOf(x), ay = absOf(y);
+    const Lanes big = maxOf(isa, ax, ay), small = minOf(isa, ax, ay);
+    const Lanes z = big > 0.0f ? small / big : Lanes{}, z2 = z * z;
+    Lanes a = -0.0161657367f + z2 * 0.0028662257f;
     a = 0.0429096138f + z2 * a;
     a = -0.0752896400f + z2 * a;
     a = 0.1065626393f + z2 * a;
@@ -211,6 +213,10 @@ public:
             m_offset.push_back(m_offset.back() + samples);
             m_group.push_back((pixels + samples - 1) / samples);
         }
+        for (int64_t r = 0; r < m_radii; ++r) {
+            m_start.push_back(int32_t(uint32_t(m_offset[size_t(r)] * m_planes)));
+            m_count.push_back(int32_t(count(r)));
+        }
         // Kept from run to run, rather than fresh pages every time.
         m_rings.resize(m_offset.back() * m_planes, 1);
     }
@@ -234,7 +240,9 @@ public:
                        0.4, 0.6) &&
                    parallelFor(
                        progress, tilesDown,
-                       [&](int64_t t0, int64_t t1) { withBestIsa([&](auto) { writeTiles<T>(output, t0, t1); }); },
+                       [&](int64_t t0, int64_t t1) {
+                           withBestIsa([&](auto isa) { writeTiles<T>(isa, output, t0, t1); });
+                       },
                        0.6, 1.0);
         });
     }
@@ -428,38 +436,51 @@ private:
         }
     }
 
-    template <typename T>
-    void writeTiles(HVPImage *output, int64_t t0, int64_t t1) const
+    // Pixels of a row eight at a time, each between the two rings around it and between the two
+    // samples around its angle on each: the samples are gathered, their places worked out from the
+    // rings' starts relative to the first lane's inner ring (rings near each other lie a 32-bit
+    // distance apart, however large the picture).
+    template <typename T, typename Isa>
+    void writeTiles(Isa isa, HVPImage *output, int64_t t0, int64_t t1) const
     {
         const int64_t w = m_in->width, h = m_in->height;
         const float top = sampleMax<T>();
-        float radius[kTile], turns[kTile], v[3][kTile];
+        float v[3][kTile];
         for (int64_t y0 = t0 * kTile; y0 < std::min(h, t1 * kTile); y0 += kTile)
             for (int64_t x0 = 0; x0 < w; x0 += kTile)
                 for (int64_t y = y0; y < std::min(h, y0 + kTile); ++y) {
                     const int64_t span = std::min(w - x0, kTile);
                     const float dy = float(y) - m_cy;
-                    for (int64_t k = 0; k < span; ++k) {
-                        const float dx = float(x0 + k) - m_cx;
-                        radius[k] = std::sqrt(dx * dx + dy * dy);
-                        turns[k] = angleOf(dy, dx) * (0.5f / kPi);
-                    }
-                    for (int64_t k = 0; k < span; ++k) {
-                        const int64_t inner = std::min(int64_t(radius[k]), m_radii - 2);
-                        const float between = std::min(radius[k] - float(inner), 1.0f);
-                        float ends[2][3];
+                    // Whole groups of eight: the lanes past the picture's edge are worked out, not written.
+                    for (int64_t k = 0; k < span; k += kLaneCount) {
+                        const Lanes dx = ramp(float(x0 + k) - m_cx), down = broadcast(dy);
+                        const Lanes distance = squareRootOf(isa, dx * dx + down * down);
+                        const Lanes turn = angleOf(isa, down, dx) * (0.5f / kPi);
+                        IntLanes inner = __builtin_convertvector(distance, IntLanes);
+                        inner = inner < int32_t(m_radii - 2) ? inner : int32_t(m_radii - 2);
+                        inner = inner > 0 ? inner : 0; // a distance past 2^31 converts to the lowest integer
+                        const Lanes between =
+                            minOf(isa, distance - __builtin_convertvector(inner, Lanes), broadcast(1.0f));
+                        const float *base = ring(inner[0]);
+                        const uint32_t baseStart = uint32_t(m_start[size_t(inner[0])]);
+                        Lanes ends[2][3];
                         for (int e = 0; e < 2; ++e) {
-                            const int64_t n = count(inner + e);
-                            const float t = turns[k] * float(n);
-                            const int64_t i = std::min(int64_t(t), n - 1);
-                            const float f = t - float(i);
-                            const float *a = ring(inner + e) + i * m_planes;
-                            const float *b = ring(inner + e) + (i + 1 == n ? 0 : i + 1) * m_planes;
-                            for (int p = 0; p < m_planes; ++p)
-                                ends[e][p] = a[p] + f * (b[p] - a[p]);
+                            const IntLanes n = gather(isa, m_count.data(), inner + e);
+                            const Lanes t = turn * __builtin_convertvector(n, Lanes);
+                            IntLanes i = __builtin_convertvector(t, IntLanes);
+                            i = i < n - 1 ? i : n - 1;
+                            const Lanes f = t - __builtin_convertvector(i, Lanes);
+                            const IntLanes next = i + 1 == n ? 0 : i + 1;
+                            const IntLanes start =
+                                IntLanes(HashLanes(gather(isa, m_start.data(), inner + e)) - baseStart);
+                            const IntLanes a = start + i * m_planes, b = start + next * m_planes;
+                            for (int p = 0; p < m_planes; ++p) {
+                                const Lanes va = gather(isa, base + p, a);
+                                ends[e][p] = va + f * (gather(isa, base + p, b) - va);
+                            }
                         }
                         for (int p = 0; p < m_planes; ++p)
-                            v[p][k] = ends[0][p] + between * (ends[1][p] - ends[0][p]);
+                            storeFloats(v[p] + k, ends[0][p] + between * (ends[1][p] - ends[0][p]));
                     }
                     for (int p = 0; p < m_planes; ++p)
                         toSamples(v[p], rowOf<T>(output, p, y) + x0, span, top, top);
@@ -472,6 +493,8 @@ private:
     int64_t m_radii = 0;
     std::vector<int64_t> m_offset;
     std::vector<int64_t> m_group; // picture points averaged into each sample of a ring
+    std::vector<int32_t> m_start; // where each ring starts in m_rings, cut to 32 bits
+    std::vector<int32_t> m_count; // samples of each ring
     FloatPlane m_rings; // the rings end to end, as one row
 };
 
