@@ -301,20 +301,6 @@ __attribute__((target("avx2,fma"))) inline Lanes gather(Avx2, const float *table
     return Lanes(_mm256_i32gather_ps(table, __m256i(index), 4));
 }
 
-// table[index[k]] for each lane, of a table of 32-bit integers; indices must lie inside it.
-inline IntLanes gather(Sse2, const int32_t *table, IntLanes index)
-{
-    IntLanes v;
-    for (uint32_t k = 0; k < kLaneCount; ++k)
-        v[k] = table[index[k]];
-    return v;
-}
-
-__attribute__((target("avx2,fma"))) inline IntLanes gather(Avx2, const int32_t *table, IntLanes index)
-{
-    return IntLanes(_mm256_i32gather_epi32(table, __m256i(index), 4));
-}
-
 // The four bytes from base + offset[k] for each lane, as one little-endian word; every byte read
 // must lie inside the memory at base.
 inline IntLanes gatherWords(Sse2, const uint8_t *base, IntLanes offset)
@@ -328,6 +314,13 @@ inline IntLanes gatherWords(Sse2, const uint8_t *base, IntLanes offset)
 __attribute__((target("avx2,fma"))) inline IntLanes gatherWords(Avx2, const uint8_t *base, IntLanes offset)
 {
     return IntLanes(_mm256_i32gather_epi32(reinterpret_cast<const int *>(base), __m256i(offset), 1));
+}
+
+// table[index[k]] for each lane, of a table of 32-bit integers; indices must lie inside it.
+template <typename Isa>
+inline IntLanes gather(Isa isa, const int32_t *table, IntLanes index)
+{
+    return gatherWords(isa, reinterpret_cast<const uint8_t *>(table), index * int32_t(sizeof *table));
 }
 
 } // namespace hvengine
