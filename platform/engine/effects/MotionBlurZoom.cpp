@@ -204,7 +204,7 @@ private:
         int64_t filled = 1; // rows of sums made so far
         const float top = sampleMax<T>();
         // Grid row i, each ray's sample added to its running sum.
-        float got[kRayBlock + kLaneCount];
+        float got[kRayBlock + 1];
         const auto sampleRow = [&](int64_t i) {
             const double d = distance(i);
             const T *line = in.data + std::clamp<int64_t>(rowAt(d), 0, m_u - 1) * in.pitch;
