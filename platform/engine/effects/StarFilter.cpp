@@ -22,6 +22,7 @@ namespace hvengine {
 
 namespace {
 constexpr int64_t kBandRows = 32;
+constexpr int64_t kFewestBandsPerStrip = 4;
 
 // One band buffer per thread, reused from call to call: clearing what a band wrote is far
 // cheaper than a fresh buffer per band.
@@ -116,9 +117,10 @@ bool StarFilter::render(Progress &progress, HVPImage *output)
         return false;
     lights = std::vector<StarLight>();
 
-    // Strips of consecutive bands, several per core: a ray line is set up once per strip.
+    // Strips of consecutive bands, several per core: a ray line is set up once per strip, which on
+    // a small picture costs more than the finer sharing of the work gains.
     const int64_t bands = (height + kBandRows - 1) / kBandRows;
-    const int64_t bandsPerStrip = std::max<int64_t>(1, bands / (8 * threadCount()));
+    const int64_t bandsPerStrip = std::max<int64_t>(kFewestBandsPerStrip, bands / (8 * threadCount()));
     const int64_t strips = (bands + bandsPerStrip - 1) / bandsPerStrip;
     return parallelFor(
         progress, strips,
