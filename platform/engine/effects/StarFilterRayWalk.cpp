@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "Lanes.h"
 
@@ -141,14 +142,54 @@ inline void StarFilterRayWalk::drawRun(float *line, int64_t second, const StarFi
     const StarColour slope = m_slope, waveSlopeRe = m_waveSlopeRe, waveSlopeIm = m_waveSlopeIm;
     StarColour value = m_value, waveRe = m_waveRe, waveIm = m_waveIm;
     const int64_t pair = AlongX ? second : 4;
-    for (int64_t u = m_u; u <= last; ++u) {
+    const auto draw = [&](float *p, StarColour near, StarColour far) {
+        storeColour(p, loadColour(p) + near);
+        storeColour(p + pair, loadColour(p + pair) + far);
+    };
+    int64_t u = m_u;
+    if (u < last) {
+        // Two steps at a time, step u in the low half of each vector and u + 1 in the high half:
+        // the colour, its slopes and the rainbow take half the instructions.
+        const auto both = [](StarColour a, StarColour b) -> Lanes {
+            return __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7);
+        };
+        const auto low = [](Lanes v) -> StarColour { return __builtin_shufflevector(v, v, 0, 1, 2, 3); };
+        const auto high = [](Lanes v) -> StarColour { return __builtin_shufflevector(v, v, 4, 5, 6, 7); };
+        Lanes value2 = both(value, value + slope), waveRe2 = both(waveRe, waveRe + waveSlopeRe),
+              waveIm2 = both(waveIm, waveIm + waveSlopeIm);
+        const Lanes slope2 = both(slope, slope) * 2.0f, waveSlopeRe2 = both(waveSlopeRe, waveSlopeRe) * 2.0f,
+                    waveSlopeIm2 = both(waveSlopeIm, waveSlopeIm) * 2.0f;
+        for (; u < last; u += 2) {
+            Lanes out = value2;
+            if constexpr (Rainbow) {
+                StarColour w; // cos and sin at u, then at u + 1
+                std::memcpy(&w, wave + 2 * u, sizeof w);
+                out += __builtin_shufflevector(w, w, 0, 0, 0, 0, 2, 2, 2, 2) * waveRe2 -
+                       __builtin_shufflevector(w, w, 1, 1, 1, 1, 3, 3, 3, 3) * waveIm2;
+            }
+            // The weights of steps u and u + 1 (their offsets read as floats go unused).
+            Lanes weights;
+            static_assert(sizeof(StarFilterRayDirection::Step) * 2 == sizeof weights, "two steps fill a vector");
+            std::memcpy(&weights, steps + u, sizeof weights);
+            const Lanes near = out * __builtin_shufflevector(weights, weights, 0, 0, 0, 0, 4, 4, 4, 4);
+            const Lanes far = out * __builtin_shufflevector(weights, weights, 1, 1, 1, 1, 5, 5, 5, 5);
+            draw(line + steps[u].offset, low(near), low(far));
+            draw(line + steps[u + 1].offset, high(near), high(far));
+            value2 += slope2;
+            if constexpr (Rainbow) {
+                waveRe2 += waveSlopeRe2;
+                waveIm2 += waveSlopeIm2;
+            }
+        }
+        value = low(value2);
+        waveRe = low(waveRe2);
+        waveIm = low(waveIm2);
+    }
+    if (u == last) {
         StarColour out = value;
         if constexpr (Rainbow)
             out += wave[2 * u] * waveRe - wave[2 * u + 1] * waveIm;
-        const StarFilterRayDirection::Step &step = steps[u];
-        float *p = line + step.offset;
-        storeColour(p, loadColour(p) + out * step.near);
-        storeColour(p + pair, loadColour(p + pair) + out * step.far);
+        draw(line + steps[u].offset, out * steps[u].near, out * steps[u].far);
         value += slope;
         if constexpr (Rainbow) {
             waveRe += waveSlopeRe;
