@@ -13,6 +13,7 @@
 #include "StarFilterBand.h"
 #include "StarFilterComposite.h"
 #include "StarFilterHalo.h"
+#include "StarFilterHaloStamp.h"
 #include "StarFilterHighlights.h"
 #include "StarFilterRayStrip.h"
 #include "StarFilterRays.h"
@@ -23,6 +24,8 @@ namespace hvengine {
 namespace {
 constexpr int64_t kBandRows = 32;
 constexpr int64_t kFewestBandsPerStrip = 4;
+// What a cell of the halo's grid costs to make and spread, in pixels of halo stamped.
+constexpr double kHaloCellCost = 48.0;
 
 // One band buffer per thread, reused from call to call: clearing what a band wrote is far
 // cheaper than a fresh buffer per band.
@@ -97,8 +100,16 @@ bool StarFilter::render(Progress &progress, HVPImage *output)
     if (!StarFilterHighlights(m_input, m_mask, m_settings).collect(progress, 0.0, 0.2, lights))
         return false;
     StarFilterHalo halo(m_settings, m_geometry, width, height);
-    if (!halo.start(lights, progress, 0.2, 0.22))
+    StarFilterHaloStamp stamp(m_settings, m_geometry, width, height);
+    stamp.place(lights);
+    const bool stamped = !halo.empty() && stamp.pixelsToStamp() < kHaloCellCost * double(halo.cells());
+    if (stamped) {
+        stamp.prepare();
+        if (!progress.report(0.22))
+            return false;
+    } else if (!halo.start(lights, progress, 0.2, 0.22)) {
         return false;
+    }
     // The rays' directions and the halo's parts do not depend on one another: one hand-off to
     // the cores for all of them, the halo's longest part first.
     StarFilterRays rays(m_settings, m_geometry, width, height);
@@ -126,7 +137,7 @@ bool StarFilter::render(Progress &progress, HVPImage *output)
         progress, strips,
         [&](int64_t first, int64_t last) {
             StarFilterBand &band = bandFor(width);
-            StarFilterComposite composite(m_input, output, halo,
+            StarFilterComposite composite(m_input, output, stamped ? nullptr : &halo,
                                           m_settings.outputType() == StarFilterSettings::Combined);
             for (int64_t s = first; s < last; ++s) {
                 const int64_t firstBand = s * bandsPerStrip, endBand = std::min(bands, firstBand + bandsPerStrip);
@@ -138,6 +149,8 @@ bool StarFilter::render(Progress &progress, HVPImage *output)
                     else
                         band.carry(rows);
                     strip.render(band);
+                    if (stamped)
+                        stamp.render(band);
                     composite.compositeBand(band);
                 }
             }

@@ -81,9 +81,9 @@ void compositeTail(Isa isa, const RowPointers<T> &p, int64_t x, int64_t n, bool 
 }
 } // namespace
 
-StarFilterComposite::StarFilterComposite(const HVPImage *input, HVPImage *output, const StarFilterHalo &halo,
+StarFilterComposite::StarFilterComposite(const HVPImage *input, HVPImage *output, const StarFilterHalo *grid,
                                          bool keepPhoto)
-    : m_input(input), m_output(output), m_halo(halo), m_keepPhoto(keepPhoto)
+    : m_input(input), m_output(output), m_grid(grid), m_keepPhoto(keepPhoto)
 {
 }
 
@@ -93,7 +93,7 @@ void StarFilterComposite::spread(SpreadRow &row, int64_t gridRow)
     row.values.resize(size_t(width) * 3);
     row.lit.resize(size_t((width + 1) >> StarFilterBand::kBlockShift) + 1);
     float *const channels[3] = {row.values.data(), row.values.data() + width, row.values.data() + 2 * width};
-    m_halo.spreadRow(gridRow, m_cells, channels, row.lit.data(), StarFilterBand::kBlockShift);
+    m_grid->spreadRow(gridRow, m_cells, channels, row.lit.data(), StarFilterBand::kBlockShift);
     row.gridRow = gridRow;
 }
 
@@ -130,7 +130,7 @@ void StarFilterComposite::compositeRows(Isa isa, const StarFilterBand &band)
         int64_t gridRow = 0;
         float weight = 0;
         const uint8_t *upperLit = nullptr, *lowerLit = nullptr;
-        if (m_halo.rowPosition(y, gridRow, weight)) {
+        if (m_grid && m_grid->rowPosition(y, gridRow, weight)) {
             const SpreadRow *a = nullptr, *b = nullptr;
             spreadPair(gridRow, a, b);
             for (int ch = 0; ch < 3; ++ch) {

@@ -11,14 +11,16 @@ namespace hvengine {
 class StarFilterBand;
 class StarFilterHalo;
 
-// Lays the star light of a band (its rays) and the halo over the photo, or over black for the
-// stars alone, into the output rows. Light adds like light on film: a pixel brightens towards
-// white without clipping hard. Pixels no light reaches are copied as they are. One per thread:
-// it keeps the halo's grid rows spread out along the pixel rows that it last needed.
+// Lays the star light of a band (its rays, and halos stamped there) and the halo's grid over
+// the photo, or over black for the stars alone, into the output rows. Light adds like light on
+// film: a pixel brightens towards white without clipping hard. Pixels no light reaches are
+// copied as they are. One per thread: it keeps the halo's grid rows spread out along the pixel
+// rows that it last needed.
 class StarFilterComposite
 {
 public:
-    StarFilterComposite(const HVPImage *input, HVPImage *output, const StarFilterHalo &halo, bool keepPhoto);
+    // Without a grid (null) the band holds all the light.
+    StarFilterComposite(const HVPImage *input, HVPImage *output, const StarFilterHalo *grid, bool keepPhoto);
 
     void compositeBand(const StarFilterBand &band);
 
@@ -37,7 +39,7 @@ private:
 
     const HVPImage *m_input;
     HVPImage *m_output;
-    const StarFilterHalo &m_halo;
+    const StarFilterHalo *m_grid;
     bool m_keepPhoto;
     SpreadRow m_rows[2];
     std::vector<float> m_cells; // spreadRow()'s room

@@ -15,8 +15,6 @@ namespace hvengine {
 namespace {
 constexpr int64_t kMaxCells = 4 << 20;
 constexpr double kFinestCell = 2.0; // whole-image pixels
-// A ring narrower than this many of the finest cells would show the grid along its circle.
-constexpr double kNarrowestRing = 0.7;
 // Below this the halo adds less than a thousandth of full brightness: not worth drawing.
 constexpr float kVisible = 1.0f / 1024;
 constexpr int64_t kColumnChunk = 256; // floats of a grid row one task of a column pass takes
@@ -184,7 +182,8 @@ StarFilterHalo::StarFilterHalo(const StarFilterSettings &settings, const RegionG
     // Cells of about a ring's width, or half the glow's radius: both vary little across a cell.
     // Never finer than two whole-image pixels (nor than a record pixel): the halo of a short
     // star would cost more than its rays.
-    const double finest = std::min(glow ? settings.glowSigma() / 2.0 : INFINITY, ring ? ringWidth() : INFINITY);
+    const double finest =
+        std::min(glow ? settings.glowSigma() / 2.0 : INFINITY, ring ? settings.ringWidth() : INFINITY);
     m_cell = std::max(1.0, std::max(kFinestCell, finest) / decimation);
     // The grid is laid over the whole image and cut to the record, so a region's halo is the
     // same as that part of the whole image's: its cells are sized for the whole image too.
@@ -210,11 +209,6 @@ StarFilterHalo::StarFilterHalo(const StarFilterSettings &settings, const RegionG
             m_pixelWeight[size_t(x)] = float((double(x) - left) / m_cell);
         }
     }
-}
-
-double StarFilterHalo::ringWidth() const
-{
-    return std::max(m_settings.ringWidth(), kNarrowestRing * kFinestCell);
 }
 
 void StarFilterHalo::splat(const std::vector<StarLight> &lights, std::vector<size_t> &sourceCells)
@@ -360,7 +354,7 @@ bool StarFilterHalo::start(const std::vector<StarLight> &lights, Progress &progr
         return false;
     if (ring) {
         m_ringWork = std::make_unique<Rings>(m_settings.ringRadius() / m_decimation / m_cell,
-                                             ringWidth() / m_decimation / m_cell);
+                                             m_settings.ringWidth() / m_decimation / m_cell);
         m_ringWork->rows.resize(size_t(m_gridHeight));
         // In grid order, row by row and along each row, as the rings are stamped.
         std::sort(sourceCells.begin(), sourceCells.end());

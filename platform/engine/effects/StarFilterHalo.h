@@ -28,6 +28,8 @@ public:
     ~StarFilterHalo();
 
     bool empty() const { return m_empty; }
+    // Cells of the grid, which the making and spreading of the halo cost in proportion to.
+    int64_t cells() const { return m_gridWidth * m_gridHeight; }
     // Lays the lights on the grid; a glow grid too large for one thread is blurred here on every
     // core. False when asked to stop.
     bool start(const std::vector<StarLight> &lights, Progress &progress, double from, double to);
@@ -52,8 +54,6 @@ private:
     // The grid rows the rings are stamped on, those that bound the record's pixels: [first, end).
     int64_t ringRowFirst() const { return m_margin - 1; }
     int64_t ringRowEnd() const { return m_gridHeight - m_margin + 1; }
-    // The ring's width in whole-image pixels, as wide as the grid can show it.
-    double ringWidth() const;
     struct Rings;
 
     // Adds the lights to the glow and the rings' sources; the source cells lit up are listed.

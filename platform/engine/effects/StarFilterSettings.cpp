@@ -81,7 +81,8 @@ bool StarFilterSettings::parse(const StarFilterParameters &p, const RegionGeomet
     m_glowSigma = std::max(0.08 * scale, 1.0);
     m_glowAmplitude = kGlowGain * clamped(p.softFlareIntensity, 0.0, 4.0) * (m_starType == Soft ? 2.0 : 1.0);
     m_ringRadius = 0.55 * scale;
-    m_ringWidth = std::max(0.05 * m_ringRadius, 1.0);
+    // A thinner ring would show the pixels, or the halo's grid, along its circle.
+    m_ringWidth = std::max(0.05 * m_ringRadius, 1.4);
     m_ringAmplitude = kRingGain * clamped(p.ringFlareIntensity, 0.0, 4.0);
 
     m_haloReach = 0.0;

@@ -111,11 +111,15 @@ private slots:
     void maskHidesAndShowsStars();
     void secondaryRaysLieBetweenTheRays();
     void glowAndRingSurroundTheLight();
+    void aHaloIsTheSameAloneAndInACrowd_data();
+    void aHaloIsTheSameAloneAndInACrowd();
     void outputTypes();
     void outputStandsWhereTheInputStood();
     void outputMayBeTheInput();
     void previewAgreesWithTheReducedFinal_data();
     void previewAgreesWithTheReducedFinal();
+    void aReducedPreviewKeepsTheHalosLight_data();
+    void aReducedPreviewKeepsTheHalosLight();
     void zoomedPreviewShowsRaysFromLightsOutsideIt();
     void regionMatchesTheWholeRun_data();
     void regionMatchesTheWholeRun();
@@ -349,6 +353,70 @@ void StarFilterTest::glowAndRingSurroundTheLight()
     }
 }
 
+void StarFilterTest::aHaloIsTheSameAloneAndInACrowd_data()
+{
+    QTest::addColumn<float>("glow");
+    QTest::addColumn<float>("ring");
+    QTest::addColumn<float>("length");
+    QTest::newRow("glow") << 4.0f << 0.0f << 0.05f;
+    QTest::newRow("ring") << 0.0f << 4.0f << 0.05f;
+    QTest::newRow("glow and ring") << 1.0f << 1.0f << 0.05f;
+    QTest::newRow("glow and ring, longer") << 1.0f << 1.0f << 0.1f;
+}
+
+void StarFilterTest::aHaloIsTheSameAloneAndInACrowd()
+{
+    // A lone light's halo is stamped pixel by pixel. Forty thousand lit pixels far from it make
+    // the halo's grid the cheaper way; the grid is coarser (cells of two pixels here, a box
+    // blur for the glow), but the light must look the same to within that.
+    QFETCH(float, glow);
+    QFETCH(float, ring);
+    QFETCH(float, length);
+    const QPoint lone(60, 70);
+    TestImage alone = darkWithLights(400, {{lone, 255}});
+    TestImage crowd(HVP_LAYOUT_RGB8, 400, 400, [&](int x, int y, int plane) {
+        return x >= 190 && x < 390 && y >= 190 && y < 390 ? 250 : alone.at(x, y, plane);
+    });
+    Look look;
+    look.points = 0;
+    look.length = length;
+    look.glow = glow;
+    look.ring = ring;
+    TestImage stamped = TestImage::empty(), onGrid = TestImage::empty();
+    QCOMPARE(star(alone.get(), stamped.get(), look), 1);
+    QCOMPARE(star(crowd.get(), onGrid.get(), look), 1);
+    // The light added around the lone light, and where each way out from it is brightest.
+    const int reach = 50;
+    auto added = [&](const TestImage &out) {
+        double sum = 0;
+        for (int y = lone.y() - reach; y <= lone.y() + reach; ++y)
+            for (int x = lone.x() - reach; x <= lone.x() + reach; ++x)
+                for (int p = 0; p < 3; ++p)
+                    sum += out.at(x, y, p) - alone.at(x, y, p);
+        return sum;
+    };
+    auto brightestAt = [&](const TestImage &out, int dx, int dy) {
+        int best = 3;
+        for (int r = 3; r < reach; ++r)
+            if (brightness(out, lone.x() + r * dx, lone.y() + r * dy) >
+                brightness(out, lone.x() + best * dx, lone.y() + best * dy))
+                best = r;
+        return best;
+    };
+    const double a = added(stamped), b = added(onGrid);
+    QVERIFY(a > 1000);
+    QVERIFY2(std::abs(a - b) <= 0.2 * a, qPrintable(QString("halo light %1 alone, %2 in a crowd").arg(a).arg(b)));
+    if (ring > 0)
+        for (const QPoint &way : {QPoint(1, 0), QPoint(0, 1), QPoint(-1, 0), QPoint(0, -1), QPoint(1, 1)}) {
+            const int r = brightestAt(stamped, way.x(), way.y());
+            QVERIFY(r > 5);
+            QVERIFY2(std::abs(r - brightestAt(onGrid, way.x(), way.y())) <= 2,
+                     qPrintable(QString("the ring lies %1 steps out alone, %2 in a crowd")
+                                    .arg(r)
+                                    .arg(brightestAt(onGrid, way.x(), way.y()))));
+        }
+}
+
 void StarFilterTest::outputTypes()
 {
     TestImage in = darkWithLights(100, {{QPoint(50, 50), 255}, {QPoint(20, 80), 100}});
@@ -442,6 +510,49 @@ void StarFilterTest::previewAgreesWithTheReducedFinal()
     qInfo("decimation %d: preview vs reduced final %.1f dB (unfiltered %.1f dB)", decimation, agreement, unfiltered);
     QVERIFY(agreement >= 30.0);
     QVERIFY(unfiltered < agreement - 5.0);
+}
+
+void StarFilterTest::aReducedPreviewKeepsTheHalosLight_data()
+{
+    QTest::addColumn<int>("decimation");
+    QTest::addColumn<float>("length");
+    QTest::newRow("4, short") << 4 << 0.05f;
+    QTest::newRow("4") << 4 << 0.1f;
+    QTest::newRow("3, long") << 3 << 0.3f;
+}
+
+void StarFilterTest::aReducedPreviewKeepsTheHalosLight()
+{
+    // A halo a reduced preview draws a few pixels across holds the light the final one spreads
+    // over many more.
+    QFETCH(int, decimation);
+    QFETCH(float, length);
+    TestImage photo = darkWithLights(400, {{QPoint(150, 170), 255}, {QPoint(260, 230), 200}});
+    Look look;
+    look.points = 0;
+    look.length = length;
+    look.glow = 1.0f;
+    look.ring = 1.0f;
+    TestImage final = TestImage::empty();
+    QCOMPARE(star(photo.get(), final.get(), look), 1);
+    const int32_t whole[5] = {decimation, 0, 0, 400, 400};
+    TestImage reducedFinal = TestImage::empty(), previewInput = TestImage::empty(), preview = TestImage::empty();
+    QCOMPARE(hvHVPImageROIcopy(final.get(), whole, reducedFinal.get()), 1);
+    QCOMPARE(hvHVPImageROIcopy(photo.get(), whole, previewInput.get()), 1);
+    QCOMPARE(star(previewInput.get(), preview.get(), look), 1);
+    auto added = [&](const TestImage &out) {
+        double sum = 0;
+        for (int y = 0; y < out.height(); ++y)
+            for (int x = 0; x < out.width(); ++x)
+                for (int p = 0; p < 3; ++p)
+                    sum += out.at(x, y, p) - previewInput.at(x, y, p);
+        return sum;
+    };
+    const double inPreview = added(preview), inFinal = added(reducedFinal);
+    qInfo("preview %.0f final %.0f psnr %.1f", inPreview, inFinal, psnr(preview.get(), reducedFinal.get()));
+    QVERIFY(inFinal > 500);
+    QVERIFY2(std::abs(inPreview - inFinal) <= 0.1 * inFinal,
+             qPrintable(QString("the halos add %1 in the preview, %2 in the final").arg(inPreview).arg(inFinal)));
 }
 
 void StarFilterTest::zoomedPreviewShowsRaysFromLightsOutsideIt()
