@@ -301,6 +301,20 @@ __attribute__((target("avx2,fma"))) inline Lanes gather(Avx2, const float *table
     return Lanes(_mm256_i32gather_ps(table, __m256i(index), 4));
 }
 
+// v[index[k]] for each lane; indices must lie in 0..7.
+inline Lanes permute(Sse2, Lanes v, IntLanes index)
+{
+    Lanes r;
+    for (uint32_t k = 0; k < kLaneCount; ++k)
+        r[k] = v[index[k]];
+    return r;
+}
+
+__attribute__((target("avx2,fma"))) inline Lanes permute(Avx2, Lanes v, IntLanes index)
+{
+    return Lanes(_mm256_permutevar8x32_ps(__m256(v), __m256i(index)));
+}
+
 // The four bytes from base + offset[k] for each lane, as one little-endian word; every byte read
 // must lie inside the memory at base.
 inline IntLanes gatherWords(Sse2, const uint8_t *base, IntLanes offset)

@@ -21,52 +21,60 @@ constexpr int64_t kColumnChunk = 256; // floats of a grid row one task of a colu
 constexpr int64_t kParallelCells = 1 << 18; // grids smaller than this are blurred on one thread
 constexpr int64_t kRingParts = 16;          // stretches of grid rows the rings are stamped in
 
-// One box pass of running sums along the rows [first, last) of a three-channel grid. Each row
-// is copied between dark margins first, so the window moves without a test at either end; the
+// One box pass of running sums along a row of `width` three-channel cells, read from a copy
+// between dark margins of `radius` cells, so the window moves without a test at either end; the
 // three sums move together in one vector. Single-precision sums are plenty here: what a bright
 // light leaves behind in them is far below what the halo draws.
-void boxRows(const float *src, float *dst, int64_t width, int64_t first, int64_t last, int64_t radius)
+void boxRow(const float *padded, float *dst, int64_t width, int64_t radius)
 {
     const float norm = 1.0f / float(2 * radius + 1);
-    std::vector<float> padded(size_t(width + 2 * radius + 2) * 3, 0.0f);
+    const float *in = padded + (2 * radius + 1) * 3, *out = padded;
+    StarColour sum{0, 0, 0, 0};
+    for (int64_t i = 0; i < 2 * radius + 1; ++i)
+        sum += loadColour(padded + i * 3);
+    // Four floats out per cell: the fourth is the next cell's first, written over next.
+    for (int64_t x = 0; x + 1 < width; ++x) {
+        storeColour(dst + x * 3, sum * norm);
+        sum += loadColour(in + x * 3) - loadColour(out + x * 3);
+    }
+    for (int c = 0; c < 3; ++c)
+        dst[(width - 1) * 3 + c] = sum[c] * norm;
+}
+
+// Three box passes along each of the rows [first, last): a row is read once and written once,
+// and blurred between two copies that stay in cache.
+void boxRowsThrice(const float *src, float *dst, int64_t width, int64_t first, int64_t last, int64_t radius)
+{
+    std::vector<float> a(size_t(width + 2 * radius + 1) * 3, 0.0f), b(a.size(), 0.0f);
+    float *const inA = a.data() + radius * 3, *const inB = b.data() + radius * 3;
     for (int64_t y = first; y < last; ++y) {
         const float *s = src + y * width * 3;
-        float *d = dst + y * width * 3;
-        std::copy(s, s + width * 3, padded.begin() + radius * 3);
-        const float *in = padded.data() + (2 * radius + 1) * 3, *out = padded.data();
-        StarColour sum{0, 0, 0, 0};
-        for (int64_t i = 0; i < 2 * radius + 1; ++i)
-            sum += loadColour(padded.data() + i * 3);
-        // Four floats out per cell: the fourth is the next cell's first, written over next.
-        for (int64_t x = 0; x + 1 < width; ++x) {
-            storeColour(d + x * 3, sum * norm);
-            sum += loadColour(in + x * 3) - loadColour(out + x * 3);
-        }
-        for (int c = 0; c < 3; ++c)
-            d[(width - 1) * 3 + c] = sum[c] * norm;
+        std::copy(s, s + width * 3, inA);
+        boxRow(a.data(), inB, width, radius);
+        boxRow(b.data(), inA, width, radius);
+        boxRow(a.data(), dst + y * width * 3, width, radius);
     }
 }
 
-// The same down the columns: floats [first, last) of every row, which the running sums take
-// side by side, so the pass streams through whole rows.
-void boxColumns(const float *src, float *dst, int64_t rowFloats, int64_t height, int64_t first, int64_t last,
+// One box pass down the columns: n floats of every row, which the running sums take side by
+// side, so the pass streams through whole rows.
+void boxColumns(const float *src, int64_t srcStride, float *dst, int64_t dstStride, int64_t n, int64_t height,
                 int64_t radius)
 {
     const float norm = 1.0f / float(2 * radius + 1);
-    const int64_t n = last - first;
     std::vector<float> sum(size_t(n), 0.0f);
     for (int64_t y = 0; y <= std::min(radius, height - 1); ++y) {
-        const float *s = src + y * rowFloats + first;
+        const float *s = src + y * srcStride;
         for (int64_t i = 0; i < n; ++i)
             sum[size_t(i)] += s[i];
     }
     for (int64_t y = 0; y < height; ++y) {
-        float *d = dst + y * rowFloats + first;
+        float *d = dst + y * dstStride;
         float *total = sum.data();
         for (int64_t i = 0; i < n; ++i)
             d[i] = total[i] * norm;
-        const float *in = y + radius + 1 < height ? src + (y + radius + 1) * rowFloats + first : nullptr;
-        const float *out = y - radius >= 0 ? src + (y - radius) * rowFloats + first : nullptr;
+        const float *in = y + radius + 1 < height ? src + (y + radius + 1) * srcStride : nullptr;
+        const float *out = y - radius >= 0 ? src + (y - radius) * srcStride : nullptr;
         if (in && out)
             for (int64_t i = 0; i < n; ++i)
                 total[i] += in[i] - out[i];
@@ -76,6 +84,22 @@ void boxColumns(const float *src, float *dst, int64_t rowFloats, int64_t height,
         else if (out)
             for (int64_t i = 0; i < n; ++i)
                 total[i] -= out[i];
+    }
+}
+
+// Three box passes down the floats [first, last) of every row, kColumnChunk at a time: a
+// chunk of columns is copied out once, blurred where it stays in cache and written back once.
+void boxColumnsThrice(const float *src, float *dst, int64_t rowFloats, int64_t height, int64_t first, int64_t last,
+                      int64_t radius)
+{
+    std::vector<float> a(size_t(kColumnChunk * height)), b(a.size());
+    for (int64_t from = first; from < last; from += kColumnChunk) {
+        const int64_t n = std::min(kColumnChunk, last - from);
+        for (int64_t y = 0; y < height; ++y)
+            std::copy(src + y * rowFloats + from, src + y * rowFloats + from + n, a.data() + y * n);
+        boxColumns(a.data(), n, b.data(), n, n, height, radius);
+        boxColumns(b.data(), n, a.data(), n, n, height, radius);
+        boxColumns(a.data(), n, dst + from, rowFloats, n, height, radius);
     }
 }
 
@@ -205,7 +229,7 @@ StarFilterHalo::StarFilterHalo(const StarFilterSettings &settings, const RegionG
             continue;
         m_spans.push_back({gx, first, end});
         for (int64_t x = first; x < end; ++x) {
-            m_pixelCell[size_t(x)] = int32_t(gx * 3);
+            m_pixelCell[size_t(x)] = int32_t(gx);
             m_pixelWeight[size_t(x)] = float((double(x) - left) / m_cell);
         }
     }
@@ -253,7 +277,7 @@ bool StarFilterHalo::blurGlow(Progress *progress, double from, double to)
     const double sigma = m_settings.glowSigma() / m_decimation / m_cell;
     const int64_t radius = std::max<int64_t>(0, int64_t(std::lround((std::sqrt(4.0 * sigma * sigma + 1.0) - 1.0) / 2.0)));
     if (radius > 0) {
-        reuse(m_across, glow.size());
+        reuse(m_across, glow.size(), false); // every cell is written
         std::vector<float> &across = m_across;
         const int64_t rowFloats = m_gridWidth * 3;
         const int64_t chunks = (rowFloats + kColumnChunk - 1) / kColumnChunk;
@@ -263,26 +287,25 @@ bool StarFilterHalo::blurGlow(Progress *progress, double from, double to)
             body(0, count);
             return true;
         };
-        for (int k = 0; k < 3; ++k) {
-            const double at = from + (to - from) * k / 3.0, step = (to - from) / 6.0;
-            if (!pass(m_gridHeight,
-                             [&](int64_t first, int64_t last) {
-                                 withBestIsa([&](auto) {
-                                     boxRows(glow.data(), across.data(), m_gridWidth, first, last, radius);
-                                 });
-                             },
-                             at, at + step))
-                return false;
-            if (!pass(chunks,
-                             [&](int64_t first, int64_t last) {
-                                 withBestIsa([&](auto) {
-                                     boxColumns(across.data(), glow.data(), rowFloats, m_gridHeight,
-                                                first * kColumnChunk, std::min(rowFloats, last * kColumnChunk), radius);
-                                 });
-                             },
-                             at + step, at + 2 * step))
-                return false;
-        }
+        // The three passes along the rows at once, then the three down the columns.
+        const double half = (from + to) / 2.0;
+        if (!pass(m_gridHeight,
+                  [&](int64_t first, int64_t last) {
+                      withBestIsa([&](auto) {
+                          boxRowsThrice(glow.data(), across.data(), m_gridWidth, first, last, radius);
+                      });
+                  },
+                  from, half))
+            return false;
+        if (!pass(chunks,
+                  [&](int64_t first, int64_t last) {
+                      withBestIsa([&](auto) {
+                          boxColumnsThrice(across.data(), glow.data(), rowFloats, m_gridHeight, first * kColumnChunk,
+                                           std::min(rowFloats, last * kColumnChunk), radius);
+                      });
+                  },
+                  half, to))
+            return false;
     }
     const float gain = float(2.0 * 3.14159265358979323846 * sigma * sigma);
     for (float &v : glow)
@@ -395,37 +418,53 @@ bool StarFilterHalo::rowPosition(int64_t y, int64_t &upper, float &weight) const
 void StarFilterHalo::spreadRow(int64_t gridRow, std::vector<float> &cells, float *const channels[3], uint8_t *lit,
                                int blockShift) const
 {
-    // The glow and the rings of the grid row together (rows the rings' parts left alone have none).
+    // The glow and the rings of the grid row together (rows the rings' parts left alone have
+    // none), a plane a channel, with room for a vector read from the last cell.
     const float *g = &m_halo[index(0, gridRow) * 3];
-    if (!m_rings.empty() && gridRow >= ringRowFirst() && gridRow < ringRowEnd()) {
-        const float *r = &m_rings[index(0, gridRow) * 3];
-        cells.resize(size_t(m_gridWidth) * 3);
-        for (size_t i = 0; i < cells.size(); ++i)
-            cells[i] = g[i] + r[i];
-        g = cells.data();
+    const float *r = !m_rings.empty() && gridRow >= ringRowFirst() && gridRow < ringRowEnd()
+                         ? &m_rings[index(0, gridRow) * 3]
+                         : nullptr;
+    const int64_t planeFloats = m_gridWidth + int64_t(kLaneCount) + 1;
+    cells.resize(size_t(3 * planeFloats));
+    float *const plane[3] = {cells.data(), cells.data() + planeFloats, cells.data() + 2 * planeFloats};
+    for (int c = 0; c < 3; ++c) {
+        std::fill(plane[c] + m_gridWidth, plane[c] + planeFloats, 0.0f);
+        if (r)
+            for (int64_t gx = 0; gx < m_gridWidth; ++gx)
+                plane[c][gx] = g[gx * 3 + c] + r[gx * 3 + c];
+        else
+            for (int64_t gx = 0; gx < m_gridWidth; ++gx)
+                plane[c][gx] = g[gx * 3 + c];
     }
-    auto bright = [g](int64_t cell) { return std::max({g[cell * 3], g[cell * 3 + 1], g[cell * 3 + 2]}) >= kVisible; };
+    auto bright = [&](int64_t cell) {
+        return std::max({plane[0][cell], plane[1][cell], plane[2][cell]}) >= kVisible;
+    };
     std::fill(lit, lit + ((m_width + 1) >> blockShift) + 1, uint8_t(0));
     for (const Span &span : m_spans)
         if (bright(span.cell) || bright(span.cell + 1))
             std::fill(lit + ((span.first + 1) >> blockShift), lit + (span.end >> blockShift) + 1, uint8_t(1));
-    // Linear between the two cells bounding each pixel, eight pixels at a time.
+    // Linear between the two cells bounding each pixel, eight pixels at a time. A cell is at least
+    // a pixel wide, so eight pixels lie between at most nine cells: one vector of them from the
+    // first pixel's cell on, and one from the next, are rearranged into each pixel's pair.
     withBestIsa([&](auto isa) {
         const int64_t whole = m_width / int64_t(kLaneCount) * int64_t(kLaneCount);
         for (int64_t x = 0; x < whole; x += kLaneCount) {
-            IntLanes cell;
-            std::memcpy(&cell, &m_pixelCell[size_t(x)], sizeof cell);
+            const int32_t first = m_pixelCell[size_t(x)];
+            IntLanes slot;
+            std::memcpy(&slot, &m_pixelCell[size_t(x)], sizeof slot);
+            slot -= first;
             const Lanes t = loadFloats(&m_pixelWeight[size_t(x)]);
             for (int c = 0; c < 3; ++c) {
-                const Lanes a = gather(isa, g + c, cell), b = gather(isa, g + 3 + c, cell);
+                const Lanes a = permute(isa, loadFloats(plane[c] + first), slot);
+                const Lanes b = permute(isa, loadFloats(plane[c] + first + 1), slot);
                 storeFloats(channels[c] + x, a + (b - a) * t);
             }
         }
         for (int64_t x = whole; x < m_width; ++x) {
-            const float *a = g + m_pixelCell[size_t(x)];
+            const int32_t cell = m_pixelCell[size_t(x)];
             const float t = m_pixelWeight[size_t(x)];
             for (int c = 0; c < 3; ++c)
-                channels[c][x] = a[c] + (a[3 + c] - a[c]) * t;
+                channels[c][x] = plane[c][cell] + (plane[c][cell + 1] - plane[c][cell]) * t;
         }
     });
 }

@@ -80,7 +80,7 @@ private:
     std::vector<float> &m_across;  // the glow between box passes
     std::vector<float> &m_rings;   // the rings, added to the glow row by row as it is spread
     // The same in every grid row: per pixel, the first of the two cells whose centres bound it
-    // (as a float index: the cell's red) and how far it lies from that centre towards the next.
+    // and how far it lies from that centre towards the next.
     std::vector<int32_t> m_pixelCell;
     std::vector<float> m_pixelWeight;
     // Per cell, the first pixel past its centre and the next cell's (pixels [first, end)).

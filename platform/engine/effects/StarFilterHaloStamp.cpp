@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Lanes.h"
 #include "StarFilterBand.h"
 #include "StarFilterSettings.h"
 
@@ -136,6 +137,11 @@ void StarFilterHaloStamp::place(const std::vector<StarLight> &lights)
 
 void StarFilterHaloStamp::render(StarFilterBand &band) const
 {
+    withBestIsa([&](auto) { renderLights(band); });
+}
+
+inline void StarFilterHaloStamp::renderLights(StarFilterBand &band) const
+{
     const int64_t y0 = band.y0(), rows = band.rows();
     auto first = std::lower_bound(m_lights.begin(), m_lights.end(), y0 - m_reach,
                                   [](const Placed &light, int64_t y) { return light.y < y; });
@@ -148,6 +154,7 @@ void StarFilterHaloStamp::render(StarFilterBand &band) const
             continue;
         band.markArea(rowFirst, rowLast, xFirst, xLast);
         const StarColour rgb = loadColour(light->rgb);
+        const Lanes rgb2 = __builtin_shufflevector(rgb, rgb, 0, 1, 2, 3, 0, 1, 2, 3);
         auto run = std::lower_bound(m_runs.begin(), m_runs.end(), y0 + rowFirst - light->y,
                                     [](const Run &r, int64_t dy) { return r.dy < dy; });
         for (; run != m_runs.end() && light->y + run->dy - y0 <= rowLast; ++run) {
@@ -155,7 +162,11 @@ void StarFilterHaloStamp::render(StarFilterBand &band) const
             const int64_t from = std::max<int64_t>(0, x0), to = std::min(m_width, x0 + run->count);
             float *pixel = band.pixel(light->y + run->dy - y0, from);
             const float *w = &m_weights[run->weights + size_t(from - x0) * 4];
-            for (int64_t x = from; x < to; ++x, pixel += 4, w += 4)
+            // Two pixels at a time.
+            int64_t x = from;
+            for (; x + 1 < to; x += 2, pixel += 8, w += 8)
+                storeFloats(pixel, loadFloats(pixel) + loadFloats(w) * rgb2);
+            if (x < to)
                 storeColour(pixel, loadColour(pixel) + loadColour(w) * rgb);
         }
     }

@@ -44,6 +44,7 @@ private:
         int64_t y;
         float rgb[4];
     };
+    void renderLights(StarFilterBand &band) const;
     // The halo over pixel (dx, dy) from the light: red, green, blue.
     void weightsAt(int64_t dx, int64_t dy, float out[3]) const;
 
