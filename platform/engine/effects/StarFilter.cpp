@@ -25,7 +25,7 @@ namespace {
 constexpr int64_t kBandRows = 32;
 constexpr int64_t kFewestBandsPerStrip = 4;
 // What a cell of the halo's grid costs to make and spread, in pixels of halo stamped.
-constexpr double kHaloCellCost = 80.0;
+constexpr double kHaloCellCost = 60.0;
 
 // One band buffer per thread, reused from call to call: clearing what a band wrote is far
 // cheaper than a fresh buffer per band.

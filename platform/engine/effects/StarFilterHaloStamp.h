@@ -22,11 +22,11 @@ public:
     StarFilterHaloStamp(const StarFilterSettings &settings, const RegionGeometry &geometry, int64_t width,
                         int64_t height);
 
-    // Takes the lights, each onto its nearest pixel.
+    // Takes the lights, those close together as one, each to the nearest half pixel.
     void place(const std::vector<StarLight> &lights);
     // About how many pixels the placed lights' halos cover together: what stamping them costs.
     double pixelsToStamp() const;
-    // Makes one light's halo, ahead of render().
+    // Makes a light's halo for each place in a pixel the lights took, ahead of render().
     void prepare();
     // Adds the halos that reach the band's rows.
     void render(StarFilterBand &band) const;
@@ -39,14 +39,23 @@ private:
         int64_t count;
         size_t weights;
     };
+    // A light's halo, the light a fraction of a pixel right of and below a pixel's centre.
+    struct Halo {
+        std::vector<Run> runs; // by dy
+        std::vector<float> weights;
+    };
+    static constexpr int kPhases = 2; // places a light may take in a pixel, each way
     struct Placed {
         int64_t x;
         int64_t y;
+        int phase; // its halo: kPhases times the place down plus the place across
         float rgb[4];
     };
     void renderLights(StarFilterBand &band) const;
-    // The halo over pixel (dx, dy) from the light: red, green, blue.
-    void weightsAt(int64_t dx, int64_t dy, float out[3]) const;
+    void makeRingProfile();
+    void makeHalo(int phase);
+    // Adds the ring at a pixel whose centre lies (dx, dy) from the light: red, green, blue.
+    void addRing(double dx, double dy, double out[3]) const;
 
     double m_glowSigma;     // all in record pixels
     double m_glowAmplitude;
@@ -55,10 +64,12 @@ private:
     double m_ringAmplitude;
     int64_t m_reach;
     int m_ringSamples;      // across a pixel, each way, where the ring is thinner than a pixel or two
+    double m_merge;         // lights in one square this many pixels wide are stamped as one
     int64_t m_width;
     int64_t m_height;
-    std::vector<Run> m_runs; // by dy
-    std::vector<float> m_weights;
+    double m_ringInner = 0;          // where the profile starts
+    std::vector<float> m_ringProfile; // red, green, blue by distance from m_ringInner
+    Halo m_halos[kPhases * kPhases];
     std::vector<Placed> m_lights; // by y
 };
 
