@@ -42,7 +42,7 @@ if [ "$part" = star ] || [ "$part" = all ]; then
   one "star 24 MP (<= 120 ms)" "$N" starfilter "${star[@]}"
   one "star 1920x1080 (<= 8 ms)" "$photos/nighthd.tif" starfilter "${star[@]}"
   one "star 24 MP, 1 % highlights (< 300 ms)" "$photos/night24_1pct.tif" starfilter "${star[@]}"
-  for length in 0.02 0.05 0.1 0.2 0.4; do
+  for length in 0.005 0.01 0.02 0.05 0.1 0.2 0.4 1.0; do
     one "star 24 MP, length $length (flat)" "$N" starfilter "${star[@]}" length=$length
   done
 fi
