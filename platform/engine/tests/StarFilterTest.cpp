@@ -66,6 +66,17 @@ int near(const TestImage &image, double x, double y)
     return best;
 }
 
+// What a run added to the samples of `in` over an area: the light of its stars.
+double lightAdded(const TestImage &out, const TestImage &in, const QRect &area)
+{
+    double sum = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            for (int p = 0; p < 3; ++p)
+                sum += out.at(x, y, p) - in.at(x, y, p);
+    return sum;
+}
+
 // Secondary rays, rainbow, glow and ring on top of the main rays.
 void withEveryPart(Look &look)
 {
@@ -387,14 +398,7 @@ void StarFilterTest::aHaloIsTheSameAloneAndInACrowd()
     QCOMPARE(star(crowd.get(), onGrid.get(), look), 1);
     // The light added around the lone light, and where each way out from it is brightest.
     const int reach = 50;
-    auto added = [&](const TestImage &out) {
-        double sum = 0;
-        for (int y = lone.y() - reach; y <= lone.y() + reach; ++y)
-            for (int x = lone.x() - reach; x <= lone.x() + reach; ++x)
-                for (int p = 0; p < 3; ++p)
-                    sum += out.at(x, y, p) - alone.at(x, y, p);
-        return sum;
-    };
+    const QRect around(lone.x() - reach, lone.y() - reach, 2 * reach + 1, 2 * reach + 1);
     auto brightestAt = [&](const TestImage &out, int dx, int dy) {
         int best = 3;
         for (int r = 3; r < reach; ++r)
@@ -403,7 +407,7 @@ void StarFilterTest::aHaloIsTheSameAloneAndInACrowd()
                 best = r;
         return best;
     };
-    const double a = added(stamped), b = added(onGrid);
+    const double a = lightAdded(stamped, alone, around), b = lightAdded(onGrid, alone, around);
     QVERIFY(a > 1000);
     QVERIFY2(std::abs(a - b) <= 0.2 * a, qPrintable(QString("halo light %1 alone, %2 in a crowd").arg(a).arg(b)));
     if (ring > 0)
@@ -540,16 +544,9 @@ void StarFilterTest::aReducedPreviewKeepsTheHalosLight()
     QCOMPARE(hvHVPImageROIcopy(final.get(), whole, reducedFinal.get()), 1);
     QCOMPARE(hvHVPImageROIcopy(photo.get(), whole, previewInput.get()), 1);
     QCOMPARE(star(previewInput.get(), preview.get(), look), 1);
-    auto added = [&](const TestImage &out) {
-        double sum = 0;
-        for (int y = 0; y < out.height(); ++y)
-            for (int x = 0; x < out.width(); ++x)
-                for (int p = 0; p < 3; ++p)
-                    sum += out.at(x, y, p) - previewInput.at(x, y, p);
-        return sum;
-    };
-    const double inPreview = added(preview), inFinal = added(reducedFinal);
-    qInfo("preview %.0f final %.0f psnr %.1f", inPreview, inFinal, psnr(preview.get(), reducedFinal.get()));
+    const QRect all(0, 0, previewInput.width(), previewInput.height());
+    const double inPreview = lightAdded(preview, previewInput, all);
+    const double inFinal = lightAdded(reducedFinal, previewInput, all);
     QVERIFY(inFinal > 500);
     QVERIFY2(std::abs(inPreview - inFinal) <= 0.1 * inFinal,
              qPrintable(QString("the halos add %1 in the preview, %2 in the final").arg(inPreview).arg(inFinal)));
