@@ -101,15 +101,13 @@ bool StarFilter::render(Progress &progress, HVPImage *output)
         return false;
     StarFilterHalo halo(m_settings, m_geometry, width, height);
     StarFilterHaloStamp stamp(m_settings, m_geometry, width, height);
-    stamp.place(lights);
-    const bool stamped = !halo.empty() && stamp.pixelsToStamp() < kHaloCellCost * double(halo.cells());
-    if (stamped) {
-        stamp.prepare();
-        if (!progress.report(0.22))
-            return false;
-    } else if (!halo.start(lights, progress, 0.2, 0.22)) {
-        return false;
+    bool stamped = false;
+    if (!halo.empty() && stamp.small()) {
+        stamp.place(lights);
+        stamped = stamp.pixelsToStamp() < kHaloCellCost * double(halo.cells());
     }
+    if (!(stamped ? stamp.prepare(progress, 0.2, 0.22) : halo.start(lights, progress, 0.2, 0.22)))
+        return false;
     // The rays' directions and the halo's parts do not depend on one another: one hand-off to
     // the cores for all of them, the halo's longest part first.
     StarFilterRays rays(m_settings, m_geometry, width, height);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Lanes.h"
+#include "Progress.h"
 #include "StarFilterBand.h"
 #include "StarFilterSettings.h"
 
@@ -16,6 +17,10 @@ constexpr float kFaintest = 1.0f / 8192;
 // From a pixel's centre to its corners: a pixel any part of which lies within a distance.
 constexpr double kHalfDiagonal = 0.71;
 constexpr double kProfileSteps = 32; // entries of the ring's profile a pixel
+constexpr int64_t kRowsAPart = 32;    // rows of a halo one task makes
+// Halos reaching further are left to the grid: making one, its pixels weighed up to four times
+// over for the places a light may take in a pixel, costs more than all the grid's work.
+constexpr int64_t kLargestReach = 160;
 
 // The integral of exp(-t^2 / 2 sigma^2) over the pixel [d - 1/2, d + 1/2]: a glow narrower than
 // a pixel (a reduced preview's) keeps its light instead of falling between pixel centres.
@@ -54,17 +59,21 @@ StarFilterHaloStamp::StarFilterHaloStamp(const StarFilterSettings &settings, con
     m_reach = int64_t(std::ceil(reach + kHalfDiagonal + 0.5));
 }
 
+bool StarFilterHaloStamp::small() const
+{
+    return m_reach <= kLargestReach;
+}
+
 double StarFilterHaloStamp::pixelsToStamp() const
 {
-    double pixels = 0;
-    if (m_glowAmplitude > 0)
-        pixels += kPi * std::pow(3.0 * m_glowSigma + kHalfDiagonal, 2);
+    const double glowReach = m_glowAmplitude > 0 ? 3.0 * m_glowSigma + kHalfDiagonal : 0.0;
+    double pixels = kPi * glowReach * glowReach, outer = glowReach;
     if (m_ringAmplitude > 0) {
-        const double outer = m_ringRadius[0] + 3.0 * m_ringWidth + kHalfDiagonal;
+        outer = std::max(outer, m_ringRadius[0] + 3.0 * m_ringWidth + kHalfDiagonal);
         const double inner = std::max(0.0, m_ringRadius[2] - 3.0 * m_ringWidth - kHalfDiagonal);
         pixels += kPi * (outer * outer - inner * inner);
     }
-    return double(m_lights.size()) * std::min(pixels, std::pow(2.0 * double(m_reach) + 1.0, 2));
+    return double(m_lights.size()) * std::min(pixels, kPi * outer * outer);
 }
 
 void StarFilterHaloStamp::makeRingProfile()
@@ -84,18 +93,17 @@ void StarFilterHaloStamp::makeRingProfile()
     }
 }
 
-void StarFilterHaloStamp::addRing(double dx, double dy, double out[3]) const
+inline void StarFilterHaloStamp::addRing(double dx, double dy, double out[3]) const
 {
     // Averaged over the pixel: a thin ring would otherwise come and go between pixel centres
     // along its circle.
     const int n = m_ringSamples;
-    const size_t last = m_ringProfile.size() / 3 - 2;
-    const double scale = m_ringAmplitude / double(n * n);
+    const double scale = m_ringAmplitude / double(n * n), end = double(m_ringProfile.size() / 3 - 1);
     for (int sy = 0; sy < n; ++sy)
         for (int sx = 0; sx < n; ++sx) {
-            const double at = (std::hypot(dx + (sx + 0.5) / n - 0.5, dy + (sy + 0.5) / n - 0.5) - m_ringInner) *
-                              kProfileSteps;
-            if (at < 0 || at >= double(last))
+            const double x = dx + (sx + 0.5) / n - 0.5, y = dy + (sy + 0.5) / n - 0.5;
+            const double at = (std::sqrt(x * x + y * y) - m_ringInner) * kProfileSteps;
+            if (at < 0 || at >= end)
                 continue;
             const float *here = &m_ringProfile[size_t(at) * 3];
             const double t = at - std::floor(at);
@@ -104,57 +112,112 @@ void StarFilterHaloStamp::addRing(double dx, double dy, double out[3]) const
         }
 }
 
-void StarFilterHaloStamp::makeHalo(int phase)
+void StarFilterHaloStamp::makeRows(int phase, int64_t dyFirst, int64_t dyEnd, const std::vector<double> &across,
+                                   const std::vector<double> &down, Halo &out) const
 {
-    Halo &halo = m_halos[phase];
-    halo.runs.clear();
-    halo.weights.clear();
     const double fx = double(phase % kPhases) / kPhases, fy = double(phase / kPhases) / kPhases;
-    // The glow's integral over a pixel is the product of its integrals across and down.
-    const int64_t side = 2 * m_reach + 1;
-    std::vector<double> across(static_cast<size_t>(side)), down(static_cast<size_t>(side));
-    for (int64_t i = 0; i < side; ++i) {
-        across[size_t(i)] = glowAcross(double(i - m_reach) - fx, m_glowSigma);
-        down[size_t(i)] = glowAcross(double(i - m_reach) - fy, m_glowSigma);
-    }
-    const double glowReach = 3.0 * m_glowSigma + kHalfDiagonal;
+    const double glowReach = m_glowAmplitude > 0 ? 3.0 * m_glowSigma + kHalfDiagonal : -1.0;
     const double ringFirst = m_ringInner - kHalfDiagonal;
-    const double ringLast = m_ringRadius[0] + 3.0 * m_ringWidth + kHalfDiagonal;
-    for (int64_t dy = -m_reach; dy <= m_reach; ++dy) {
+    const double ringLast = m_ringAmplitude > 0 ? m_ringRadius[0] + 3.0 * m_ringWidth + kHalfDiagonal : -1.0;
+    const double outer = std::max(glowReach, ringLast);
+    // Room for every pixel of the rows at once: vectors grown step by step would be moved, and
+    // fresh memory paged in, again and again.
+    out.weights.reserve(size_t(dyEnd - dyFirst) * size_t(2 * outer + 3) * 4);
+    for (int64_t dy = dyFirst; dy < dyEnd; ++dy) {
+        const double oy = double(dy) - fy;
+        if (std::abs(oy) > outer)
+            continue;
+        // Only the pixels within the halo's outer circle on this row.
+        const double half = std::sqrt(outer * outer - oy * oy);
+        const int64_t dxFirst = std::max(-m_reach, int64_t(std::ceil(fx - half)));
+        const int64_t dxLast = std::min(m_reach, int64_t(std::floor(fx + half)));
         bool open = false; // the last pixel extends the last run
-        for (int64_t dx = -m_reach; dx <= m_reach; ++dx) {
-            const double ox = double(dx) - fx, oy = double(dy) - fy, r = std::hypot(ox, oy);
+        for (int64_t dx = dxFirst; dx <= dxLast; ++dx) {
+            const double ox = double(dx) - fx, r = std::sqrt(ox * ox + oy * oy);
             double w[3] = {0, 0, 0};
-            if (m_glowAmplitude > 0 && r <= glowReach) {
+            if (r <= glowReach) {
                 const double glow = m_glowAmplitude * across[size_t(dx + m_reach)] * down[size_t(dy + m_reach)];
                 for (double &v : w)
                     v += glow;
             }
-            if (m_ringAmplitude > 0 && r >= ringFirst && r <= ringLast)
+            if (r >= ringFirst && r <= ringLast)
                 addRing(ox, oy, w);
-            if (std::max({w[0], w[1], w[2]}) < double(kFaintest)) {
+            if (w[0] < kFaintest && w[1] < kFaintest && w[2] < kFaintest) {
                 open = false;
                 continue;
             }
             if (!open)
-                halo.runs.push_back({dy, dx, 0, halo.weights.size()});
+                out.runs.push_back({dy, dx, 0, out.weights.size()});
             open = true;
-            halo.weights.insert(halo.weights.end(), {float(w[0]), float(w[1]), float(w[2]), 0.0f});
-            ++halo.runs.back().count;
+            for (const double v : w)
+                out.weights.push_back(float(v));
+            out.weights.push_back(0.0f);
+            ++out.runs.back().count;
         }
     }
 }
 
-void StarFilterHaloStamp::prepare()
+std::vector<int> StarFilterHaloStamp::phasesUsed() const
 {
-    if (m_ringAmplitude > 0)
-        makeRingProfile();
     bool used[kPhases * kPhases] = {};
     for (const Placed &light : m_lights)
         used[light.phase] = true;
+    std::vector<int> phases;
     for (int phase = 0; phase < kPhases * kPhases; ++phase)
         if (used[phase])
-            makeHalo(phase);
+            phases.push_back(phase);
+    return phases;
+}
+
+bool StarFilterHaloStamp::prepare(Progress &progress, double from, double to)
+{
+    if (m_ringAmplitude > 0)
+        makeRingProfile();
+    const std::vector<int> phases = phasesUsed();
+    // The glow's integral over a pixel is the product of its integrals across and down: per
+    // place of the light in its pixel, along a row or a column alike.
+    const int64_t side = 2 * m_reach + 1;
+    std::vector<std::vector<double>> glow(kPhases, std::vector<double>(static_cast<size_t>(side)));
+    for (int f = 0; f < kPhases; ++f)
+        for (int64_t i = 0; i < side; ++i)
+            glow[size_t(f)][size_t(i)] = glowAcross(double(i - m_reach) - double(f) / kPhases, m_glowSigma);
+    // Stretches of rows on every core, put together in order after.
+    const int64_t stretches = (side + kRowsAPart - 1) / kRowsAPart;
+    std::vector<Halo> parts(phases.size() * size_t(stretches));
+    const bool made = parallelFor(
+        progress, int64_t(parts.size()),
+        [&](int64_t first, int64_t last) {
+            for (int64_t i = first; i < last; ++i) {
+                const int phase = phases[size_t(i / stretches)];
+                const int64_t dy = -m_reach + (i % stretches) * kRowsAPart;
+                makeRows(phase, dy, std::min(dy + kRowsAPart, m_reach + 1), glow[size_t(phase % kPhases)],
+                         glow[size_t(phase / kPhases)], parts[size_t(i)]);
+            }
+        },
+        from, to);
+    if (!made)
+        return false;
+    for (size_t p = 0; p < phases.size(); ++p) {
+        Halo &halo = m_halos[phases[p]];
+        size_t runs = 0, weights = 0;
+        for (int64_t k = 0; k < stretches; ++k) {
+            runs += parts[p * size_t(stretches) + size_t(k)].runs.size();
+            weights += parts[p * size_t(stretches) + size_t(k)].weights.size();
+        }
+        halo.runs.clear();
+        halo.weights.clear();
+        halo.runs.reserve(runs);
+        halo.weights.reserve(weights);
+        for (int64_t k = 0; k < stretches; ++k) {
+            const Halo &part = parts[p * size_t(stretches) + size_t(k)];
+            for (Run run : part.runs) {
+                run.weights += halo.weights.size();
+                halo.runs.push_back(run);
+            }
+            halo.weights.insert(halo.weights.end(), part.weights.begin(), part.weights.end());
+        }
+    }
+    return true;
 }
 
 void StarFilterHaloStamp::place(const std::vector<StarLight> &lights)

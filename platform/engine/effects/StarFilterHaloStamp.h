@@ -9,6 +9,7 @@
 
 namespace hvengine {
 
+class Progress;
 class StarFilterBand;
 class StarFilterSettings;
 
@@ -24,10 +25,12 @@ public:
 
     // Takes the lights, those close together as one, each to the nearest half pixel.
     void place(const std::vector<StarLight> &lights);
+    // Whether the halo is small enough to be worth stamping at all.
+    bool small() const;
     // About how many pixels the placed lights' halos cover together: what stamping them costs.
     double pixelsToStamp() const;
-    // Makes a light's halo for each place in a pixel the lights took, ahead of render().
-    void prepare();
+    // Makes those halos on every core, ahead of render(); false when asked to stop.
+    bool prepare(Progress &progress, double from, double to);
     // Adds the halos that reach the band's rows.
     void render(StarFilterBand &band) const;
 
@@ -53,7 +56,11 @@ private:
     };
     void renderLights(StarFilterBand &band) const;
     void makeRingProfile();
-    void makeHalo(int phase);
+    std::vector<int> phasesUsed() const;
+    // Rows [dyFirst, dyEnd) of the halo of a light at `phase`, given the glow's integrals across
+    // and down the pixels of the row and column of offsets.
+    void makeRows(int phase, int64_t dyFirst, int64_t dyEnd, const std::vector<double> &across,
+                  const std::vector<double> &down, Halo &out) const;
     // Adds the ring at a pixel whose centre lies (dx, dy) from the light: red, green, blue.
     void addRing(double dx, double dy, double out[3]) const;
 
