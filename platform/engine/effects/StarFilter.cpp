@@ -24,8 +24,6 @@ namespace hvengine {
 namespace {
 constexpr int64_t kBandRows = 32;
 constexpr int64_t kFewestBandsPerStrip = 4;
-// What a cell of the halo's grid costs to make and spread, in pixels of halo stamped.
-constexpr double kHaloCellCost = 60.0;
 
 // One band buffer per thread, reused from call to call: clearing what a band wrote is far
 // cheaper than a fresh buffer per band.
@@ -97,14 +95,15 @@ bool StarFilter::render(Progress &progress, HVPImage *output)
         });
 
     std::vector<StarLight> lights;
-    if (!StarFilterHighlights(m_input, m_mask, m_settings).collect(progress, 0.0, 0.2, lights))
+    const StarFilterHighlights highlights(m_input, m_mask, m_settings);
+    if (!highlights.collect(progress, 0.0, 0.2, lights))
         return false;
     StarFilterHalo halo(m_settings, m_geometry, width, height);
     StarFilterHaloStamp stamp(m_settings, m_geometry, width, height);
     bool stamped = false;
     if (!halo.empty() && stamp.small()) {
         stamp.place(lights);
-        stamped = stamp.pixelsToStamp() < kHaloCellCost * double(halo.cells());
+        stamped = stamp.cheaperThanGrid(halo.cellArea(), highlights.searchedArea());
     }
     if (!(stamped ? stamp.prepare(progress, 0.2, 0.22) : halo.start(lights, progress, 0.2, 0.22)))
         return false;

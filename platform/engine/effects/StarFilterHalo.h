@@ -28,8 +28,9 @@ public:
     ~StarFilterHalo();
 
     bool empty() const { return m_empty; }
-    // Cells of the grid, which the making and spreading of the halo cost in proportion to.
-    int64_t cells() const { return m_gridWidth * m_gridHeight; }
+    // A cell's area in record pixels: making and spreading the halo costs the same for every
+    // cell.
+    double cellArea() const { return m_cell * m_cell; }
     // Lays the lights on the grid; a glow grid too large for one thread is blurred here on every
     // core. False when asked to stop.
     bool start(const std::vector<StarLight> &lights, Progress &progress, double from, double to);

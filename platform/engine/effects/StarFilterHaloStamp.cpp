@@ -18,6 +18,8 @@ constexpr float kFaintest = 1.0f / 8192;
 constexpr double kHalfDiagonal = 0.71;
 constexpr double kProfileSteps = 32; // entries of the ring's profile a pixel
 constexpr int64_t kRowsAPart = 32;    // rows of a halo one task makes
+// What a cell of the grid costs to make and spread, in pixels stamped.
+constexpr double kGridCellCost = 60.0;
 // Halos reaching further are left to the grid: making one, its pixels weighed up to four times
 // over for the places a light may take in a pixel, costs more than all the grid's work.
 constexpr int64_t kLargestReach = 160;
@@ -64,7 +66,7 @@ bool StarFilterHaloStamp::small() const
     return m_reach <= kLargestReach;
 }
 
-double StarFilterHaloStamp::pixelsToStamp() const
+double StarFilterHaloStamp::pixelsPerLight() const
 {
     const double glowReach = m_glowAmplitude > 0 ? 3.0 * m_glowSigma + kHalfDiagonal : 0.0;
     double pixels = kPi * glowReach * glowReach, outer = glowReach;
@@ -73,7 +75,14 @@ double StarFilterHaloStamp::pixelsToStamp() const
         const double inner = std::max(0.0, m_ringRadius[2] - 3.0 * m_ringWidth - kHalfDiagonal);
         pixels += kPi * (outer * outer - inner * inner);
     }
-    return double(m_lights.size()) * std::min(pixels, kPi * outer * outer);
+    return std::min(pixels, kPi * outer * outer);
+}
+
+bool StarFilterHaloStamp::cheaperThanGrid(double cellArea, double searched) const
+{
+    // Weighed per pixel of the area the lights were found in, so a zoomed region decides as the
+    // whole picture around it does: stamping costs every light's halo, the grid its cells.
+    return double(m_found) * pixelsPerLight() / std::max(searched, 1.0) < kGridCellCost / cellArea;
 }
 
 void StarFilterHaloStamp::makeRingProfile()
@@ -232,11 +241,9 @@ void StarFilterHaloStamp::place(const std::vector<StarLight> &lights)
     };
     std::vector<Merged> merged;
     merged.reserve(lights.size());
-    const double reach = double(m_reach);
     for (const StarLight &light : lights) {
         const double weight = double(light.rgb[0]) + light.rgb[1] + light.rgb[2];
-        if (weight <= 0 || light.x < -reach || light.x >= double(m_width) + reach || light.y < -reach ||
-            light.y >= double(m_height) + reach)
+        if (weight <= 0)
             continue;
         merged.push_back({int64_t(std::floor(light.x / m_merge)), int64_t(std::floor(light.y / m_merge)),
                           light.x * weight, light.y * weight, weight, {light.rgb[0], light.rgb[1], light.rgb[2]}});
@@ -245,6 +252,7 @@ void StarFilterHaloStamp::place(const std::vector<StarLight> &lights)
         return a.cellY != b.cellY ? a.cellY < b.cellY : a.cellX < b.cellX;
     });
     m_lights.clear();
+    m_found = 0;
     for (size_t i = 0; i < merged.size();) {
         Merged sum = merged[i];
         size_t end = i + 1;
@@ -255,12 +263,16 @@ void StarFilterHaloStamp::place(const std::vector<StarLight> &lights)
             for (int c = 0; c < 3; ++c)
                 sum.rgb[c] += merged[end].rgb[c];
         }
-        // To the nearest place a halo is made for.
+        ++m_found;
+        i = end;
+        // To the nearest place a halo is made for; kept where the halo reaches the record.
         const int64_t x = std::lround(sum.x / sum.weight * kPhases), y = std::lround(sum.y / sum.weight * kPhases);
         const int64_t px = ((x % kPhases) + kPhases) % kPhases, py = ((y % kPhases) + kPhases) % kPhases;
-        m_lights.push_back({(x - px) / kPhases, (y - py) / kPhases, int(py * kPhases + px),
-                            {sum.rgb[0], sum.rgb[1], sum.rgb[2], 0.0f}});
-        i = end;
+        const Placed placed{(x - px) / kPhases, (y - py) / kPhases, int(py * kPhases + px),
+                            {sum.rgb[0], sum.rgb[1], sum.rgb[2], 0.0f}};
+        if (placed.x >= -m_reach && placed.x < m_width + m_reach && placed.y >= -m_reach &&
+            placed.y < m_height + m_reach)
+            m_lights.push_back(placed);
     }
     std::sort(m_lights.begin(), m_lights.end(), [](const Placed &a, const Placed &b) { return a.y < b.y; });
 }

@@ -27,8 +27,9 @@ public:
     void place(const std::vector<StarLight> &lights);
     // Whether the halo is small enough to be worth stamping at all.
     bool small() const;
-    // About how many pixels the placed lights' halos cover together: what stamping them costs.
-    double pixelsToStamp() const;
+    // Whether stamping the lights costs less than a grid with cells of `cellArea` pixels, for
+    // lights found in the `searched` area (record pixels).
+    bool cheaperThanGrid(double cellArea, double searched) const;
     // Makes those halos on every core, ahead of render(); false when asked to stop.
     bool prepare(Progress &progress, double from, double to);
     // Adds the halos that reach the band's rows.
@@ -55,6 +56,8 @@ private:
         float rgb[4];
     };
     void renderLights(StarFilterBand &band) const;
+    // About how many pixels one light's halo covers.
+    double pixelsPerLight() const;
     void makeRingProfile();
     std::vector<int> phasesUsed() const;
     // Rows [dyFirst, dyEnd) of the halo of a light at `phase`, given the glow's integrals across
@@ -77,7 +80,8 @@ private:
     double m_ringInner = 0;          // where the profile starts
     std::vector<float> m_ringProfile; // red, green, blue by distance from m_ringInner
     Halo m_halos[kPhases * kPhases];
-    std::vector<Placed> m_lights; // by y
+    std::vector<Placed> m_lights; // by y, those whose halo reaches the record
+    int64_t m_found = 0;          // lights found, after merging
 };
 
 } // namespace hvengine

@@ -38,6 +38,12 @@ int maskLevel(const HVPImage *mask, int64_t x, int64_t y)
 }
 } // namespace
 
+double StarFilterHighlights::searchedArea() const
+{
+    const double d = double(m_decimation);
+    return double(m_sourceX1 - m_sourceX0) * double(m_sourceY1 - m_sourceY0) / (d * d);
+}
+
 double StarFilterHighlights::maskWeight(int value)
 {
     return value >= kNeutralMask ? 1.0 : double(value) / kNeutralMask;

@@ -32,6 +32,9 @@ public:
     // The lights, row by row; false when the progress callback asked to stop.
     bool collect(Progress &progress, double from, double to, std::vector<StarLight> &lights) const;
 
+    // The area searched for lights, in record pixels: the record's, and as far beyond it as a
+    // star reaches where the whole picture is at hand.
+    double searchedArea() const;
     // Mask weight for a mask value on 0..255: from 127 up stars shine as they are (the editor
     // and its tools start masks at 255); lower values fade them out, 0 hides them.
     static double maskWeight(int value);
