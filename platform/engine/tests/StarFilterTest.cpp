@@ -135,6 +135,7 @@ private slots:
     void regionMatchesTheWholeRun_data();
     void regionMatchesTheWholeRun();
     void reportsProgressOnTheCallersScale();
+    void stopsWhenAskedAndLeavesNothingBehind_data();
     void stopsWhenAskedAndLeavesNothingBehind();
     void stopLeavesAnEarlierOutputUntouched();
     void refusesBadParameters_data();
@@ -647,8 +648,16 @@ void StarFilterTest::reportsProgressOnTheCallersScale()
     QCOMPARE(watcher.lastPortion, 50000); // the step ends where the caller said it would
 }
 
+void StarFilterTest::stopsWhenAskedAndLeavesNothingBehind_data()
+{
+    QTest::addColumn<float>("length");
+    QTest::newRow("halo on a grid") << 0.2f;
+    QTest::newRow("halos stamped") << 0.01f;
+}
+
 void StarFilterTest::stopsWhenAskedAndLeavesNothingBehind()
 {
+    QFETCH(float, length);
     // Big enough for many progress reports.
     TestImage in(HVP_LAYOUT_RGB8, 1500, 1000, [](int x, int y, int) { return (x * 7 + y * 13) % 97 == 0 ? 255 : 20; });
     for (int stopAfter : {1, 2, 3}) {
@@ -657,6 +666,7 @@ void StarFilterTest::stopsWhenAskedAndLeavesNothingBehind()
         HVEngineProgress progress{100000, 100000, &Stopper::callback, &stopper, 0};
         TestImage out = TestImage::empty();
         Look look;
+        look.length = length;
         look.rainbow = 0.5f;
         look.glow = 0.5f;
         look.ring = 0.5f;
