@@ -128,10 +128,10 @@ void reuse(std::vector<T> &buffer, size_t size, bool zero = true)
         buffer.resize(size);
 }
 
-// A ring's weights on the grid, row by row of offsets: each colour's ring a little larger than
-// the next, as light of longer waves bends more. A row's taps lie on one or two unbroken runs of
-// cells (left and right of the dark disk inside), their weights red, green, blue cell after
-// cell, so a ring is added to the halo's interleaved cells as plain runs of floats.
+// A ring's weights on the grid, row by row of offsets, a radius for each colour. A row's taps lie
+// on one or two unbroken runs of cells (left and right of the dark disk inside), their weights
+// red, green, blue cell after cell, so a ring is added to the halo's interleaved cells as plain
+// runs of floats.
 struct RingTaps {
     struct Run {
         int64_t dx;            // offset of its first cell
@@ -141,9 +141,9 @@ struct RingTaps {
     int64_t outer = 0;
     std::vector<std::vector<Run>> rows; // offsets dy = -outer .. outer
 
-    RingTaps(double radius, double width)
+    // Radii of the red, green and blue rings and their width, in cells.
+    RingTaps(const double radii[3], double width)
     {
-        const double radii[3] = {radius * 1.03, radius, radius * 0.97};
         outer = int64_t(std::ceil(radii[0] + 3 * width));
         rows.resize(size_t(2 * outer + 1));
         const double inner = radii[2] - 3 * width;
@@ -323,7 +323,7 @@ struct StarFilterHalo::Rings {
     RingTaps taps;
     std::vector<std::vector<Source>> rows;
 
-    Rings(double radius, double width) : taps(radius, width) {}
+    Rings(const double radii[3], double width) : taps(radii, width) {}
 };
 
 StarFilterHalo::~StarFilterHalo() = default;
@@ -376,8 +376,10 @@ bool StarFilterHalo::start(const std::vector<StarLight> &lights, Progress &progr
     if (glow && !m_glowInParts && !blurGlow(&progress, from, to))
         return false;
     if (ring) {
-        m_ringWork = std::make_unique<Rings>(m_settings.ringRadius() / m_decimation / m_cell,
-                                             m_settings.ringWidth() / m_decimation / m_cell);
+        double radii[3];
+        for (int c = 0; c < 3; ++c)
+            radii[c] = m_settings.ringRadius(c) / m_decimation / m_cell;
+        m_ringWork = std::make_unique<Rings>(radii, m_settings.ringWidth() / m_decimation / m_cell);
         m_ringWork->rows.resize(size_t(m_gridHeight));
         // In grid order, row by row and along each row, as the rings are stamped.
         std::sort(sourceCells.begin(), sourceCells.end());

@@ -42,10 +42,8 @@ StarFilterHaloStamp::StarFilterHaloStamp(const StarFilterSettings &settings, con
     const double area = decimation * decimation;
     m_glowSigma = settings.glowSigma() / decimation;
     m_glowAmplitude = settings.glowAmplitude() * area;
-    const double radius = settings.ringRadius() / decimation;
-    m_ringRadius[0] = radius * 1.03;
-    m_ringRadius[1] = radius;
-    m_ringRadius[2] = radius * 0.97;
+    for (int c = 0; c < 3; ++c)
+        m_ringRadius[c] = settings.ringRadius(c) / decimation;
     m_ringWidth = settings.ringWidth() / decimation;
     m_ringAmplitude = settings.ringAmplitude() * area;
     m_ringSamples = std::clamp(int(std::ceil(2.0 / m_ringWidth)), 1, 8);

@@ -69,7 +69,7 @@ private:
 
     double m_glowSigma;     // all in record pixels
     double m_glowAmplitude;
-    double m_ringRadius[3]; // red, green, blue: longer waves bend more
+    double m_ringRadius[3]; // red, green, blue
     double m_ringWidth;
     double m_ringAmplitude;
     int64_t m_reach;

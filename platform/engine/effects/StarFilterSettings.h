@@ -81,6 +81,9 @@ public:
     double glowSigma() const { return m_glowSigma; }                 // whole-image pixels
     double glowAmplitude() const { return m_glowAmplitude; }
     double ringRadius() const { return m_ringRadius; }
+    // The ring of one colour (0 red .. 2 blue): red's a little larger than green's and blue's a
+    // little smaller, as light of longer waves bends more.
+    double ringRadius(int channel) const { return m_ringRadius * kRingSpread[channel]; }
     double ringWidth() const { return m_ringWidth; }
     double ringAmplitude() const { return m_ringAmplitude; }
     // How far from a light its star reaches, and its glow and ring, in whole-image pixels.
@@ -90,6 +93,8 @@ public:
     void tint(float rgb[3]) const;
 
 private:
+    static constexpr double kRingSpread[3] = {1.03, 1.0, 0.97};
+
     int32_t m_failure = 1;
     StarType m_starType = Traditional;
     OutputType m_outputType = Combined;
