@@ -127,9 +127,6 @@ void StarFilterHaloStamp::makeRows(int phase, int64_t dyFirst, int64_t dyEnd, co
     const double ringFirst = m_ringInner - kHalfDiagonal;
     const double ringLast = m_ringAmplitude > 0 ? m_ringRadius[0] + 3.0 * m_ringWidth + kHalfDiagonal : -1.0;
     const double outer = std::max(glowReach, ringLast);
-    // Room for every pixel of the rows at once: vectors grown step by step would be moved, and
-    // fresh memory paged in, again and again.
-    out.weights.reserve(size_t(dyEnd - dyFirst) * size_t(2 * outer + 3) * 4);
     for (int64_t dy = dyFirst; dy < dyEnd; ++dy) {
         const double oy = double(dy) - fy;
         if (std::abs(oy) > outer)
