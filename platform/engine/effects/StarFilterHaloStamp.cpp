@@ -50,13 +50,13 @@ StarFilterHaloStamp::StarFilterHaloStamp(const StarFilterSettings &settings, con
     const double finest = std::min(m_glowAmplitude > 0 ? m_glowSigma / 2.0 : INFINITY,
                                    m_ringAmplitude > 0 ? m_ringWidth : INFINITY);
     m_merge = std::max(1.0, std::round(finest));
-    double reach = 0;
-    if (m_glowAmplitude > 0)
-        reach = 3.0 * m_glowSigma;
-    if (m_ringAmplitude > 0)
-        reach = std::max(reach, m_ringRadius[0] + 3.0 * m_ringWidth);
+    // Where the glow and the ring end (-1 where there is none); a pixel any part of which lies
+    // within them is drawn.
+    m_glowOuter = m_glowAmplitude > 0 ? 3.0 * m_glowSigma : -1.0;
+    m_ringInner = std::max(0.0, m_ringRadius[2] - 3.0 * m_ringWidth);
+    m_ringOuter = m_ringAmplitude > 0 ? m_ringRadius[0] + 3.0 * m_ringWidth : -1.0;
     // From the pixel a light is placed at: it may lie half a pixel on.
-    m_reach = int64_t(std::ceil(reach + kHalfDiagonal + 0.5));
+    m_reach = int64_t(std::ceil(std::max(m_glowOuter, m_ringOuter) + kHalfDiagonal + 0.5));
 }
 
 bool StarFilterHaloStamp::small() const
@@ -66,11 +66,11 @@ bool StarFilterHaloStamp::small() const
 
 double StarFilterHaloStamp::pixelsPerLight() const
 {
-    const double glowReach = m_glowAmplitude > 0 ? 3.0 * m_glowSigma + kHalfDiagonal : 0.0;
-    double pixels = kPi * glowReach * glowReach, outer = glowReach;
+    const double glow = std::max(0.0, m_glowOuter + kHalfDiagonal);
+    const double outer = std::max(m_glowOuter, m_ringOuter) + kHalfDiagonal;
+    double pixels = kPi * glow * glow;
     if (m_ringAmplitude > 0) {
-        outer = std::max(outer, m_ringRadius[0] + 3.0 * m_ringWidth + kHalfDiagonal);
-        const double inner = std::max(0.0, m_ringRadius[2] - 3.0 * m_ringWidth - kHalfDiagonal);
+        const double inner = std::max(0.0, m_ringInner - kHalfDiagonal);
         pixels += kPi * (outer * outer - inner * inner);
     }
     return std::min(pixels, kPi * outer * outer);
@@ -87,9 +87,7 @@ void StarFilterHaloStamp::makeRingProfile()
 {
     // The ring across its width, finely enough that reading it between two entries is exact to
     // far below a level.
-    m_ringInner = std::max(0.0, m_ringRadius[2] - 3.0 * m_ringWidth);
-    const double outer = m_ringRadius[0] + 3.0 * m_ringWidth;
-    const size_t entries = size_t(std::ceil((outer - m_ringInner) * kProfileSteps)) + 2;
+    const size_t entries = size_t(std::ceil((m_ringOuter - m_ringInner) * kProfileSteps)) + 2;
     m_ringProfile.assign(entries * 3, 0.0f);
     for (size_t k = 0; k < entries; ++k) {
         const double r = m_ringInner + double(k) / kProfileSteps;
@@ -123,9 +121,9 @@ void StarFilterHaloStamp::makeRows(int phase, int64_t dyFirst, int64_t dyEnd, co
                                    const std::vector<double> &down, Halo &out) const
 {
     const double fx = double(phase % kPhases) / kPhases, fy = double(phase / kPhases) / kPhases;
-    const double glowReach = m_glowAmplitude > 0 ? 3.0 * m_glowSigma + kHalfDiagonal : -1.0;
+    const double glowReach = m_glowAmplitude > 0 ? m_glowOuter + kHalfDiagonal : -1.0;
     const double ringFirst = m_ringInner - kHalfDiagonal;
-    const double ringLast = m_ringAmplitude > 0 ? m_ringRadius[0] + 3.0 * m_ringWidth + kHalfDiagonal : -1.0;
+    const double ringLast = m_ringAmplitude > 0 ? m_ringOuter + kHalfDiagonal : -1.0;
     const double outer = std::max(glowReach, ringLast);
     for (int64_t dy = dyFirst; dy < dyEnd; ++dy) {
         const double oy = double(dy) - fy;
@@ -298,6 +296,8 @@ inline void StarFilterHaloStamp::renderLights(StarFilterBand &band) const
         for (; run != halo.runs.end() && light->y + run->dy - y0 <= rowLast; ++run) {
             const int64_t x0 = light->x + run->dx;
             const int64_t from = std::max<int64_t>(0, x0), to = std::min(m_width, x0 + run->count);
+            if (from >= to)
+                continue; // wholly left or right of the record
             float *pixel = band.pixel(light->y + run->dy - y0, from);
             const float *w = &halo.weights[run->weights + size_t(from - x0) * 4];
             // Two pixels at a time.

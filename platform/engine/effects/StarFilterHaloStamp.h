@@ -77,7 +77,9 @@ private:
     double m_merge;         // lights in one square this many pixels wide are stamped as one
     int64_t m_width;
     int64_t m_height;
-    double m_ringInner = 0;          // where the profile starts
+    double m_glowOuter;              // where the glow ends, -1 without one
+    double m_ringInner;              // where the ring begins and ends, the outer end -1 without one
+    double m_ringOuter;
     std::vector<float> m_ringProfile; // red, green, blue by distance from m_ringInner
     Halo m_halos[kPhases * kPhases];
     std::vector<Placed> m_lights; // by y, those whose halo reaches the record
