@@ -3,7 +3,9 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "TestImage.h"
@@ -93,6 +95,9 @@ struct Stopper {
     int callsAfterStop = 0;
     int lastPortion = -1;
     bool decreasing = false;
+    // Time the callback takes when it lets the run go on. Longer than the engine's pause
+    // between reports, it makes the next report come at the next chance, however fast the run.
+    std::chrono::milliseconds pause{0};
     static int32_t callback(int32_t portion, int32_t, void *context)
     {
         auto *s = static_cast<Stopper *>(context);
@@ -101,7 +106,10 @@ struct Stopper {
         ++s->calls;
         s->decreasing = s->decreasing || portion < s->lastPortion;
         s->lastPortion = portion;
-        return s->stopAfter && s->calls >= s->stopAfter ? 0 : 1;
+        const bool stop = s->stopAfter && s->calls >= s->stopAfter;
+        if (!stop)
+            std::this_thread::sleep_for(s->pause);
+        return stop ? 0 : 1;
     }
 };
 
@@ -658,11 +666,12 @@ void StarFilterTest::stopsWhenAskedAndLeavesNothingBehind_data()
 void StarFilterTest::stopsWhenAskedAndLeavesNothingBehind()
 {
     QFETCH(float, length);
-    // Big enough for many progress reports.
-    TestImage in(HVP_LAYOUT_RGB8, 1500, 1000, [](int x, int y, int) { return (x * 7 + y * 13) % 97 == 0 ? 255 : 20; });
+    // Big enough that the run reaches its first progress report on a fast machine.
+    TestImage in(HVP_LAYOUT_RGB8, 3000, 2000, [](int x, int y, int) { return (x * 7 + y * 13) % 97 == 0 ? 255 : 20; });
     for (int stopAfter : {1, 2, 3}) {
         Stopper stopper;
         stopper.stopAfter = stopAfter;
+        stopper.pause = std::chrono::milliseconds(20);
         HVEngineProgress progress{100000, 100000, &Stopper::callback, &stopper, 0};
         TestImage out = TestImage::empty();
         Look look;
