@@ -171,10 +171,24 @@ inline void StarFilterRayWalk::drawRun(float *line, int64_t second, const StarFi
             Lanes weights;
             static_assert(sizeof(StarFilterRayDirection::Step) * 2 == sizeof weights, "two steps fill a vector");
             std::memcpy(&weights, steps + u, sizeof weights);
-            const Lanes near = out * __builtin_shufflevector(weights, weights, 0, 0, 0, 0, 4, 4, 4, 4);
-            const Lanes far = out * __builtin_shufflevector(weights, weights, 1, 1, 1, 1, 5, 5, 5, 5);
-            draw(line + steps[u].offset, low(near), low(far));
-            draw(line + steps[u + 1].offset, high(near), high(far));
+            if constexpr (AlongX) {
+                const Lanes near = out * __builtin_shufflevector(weights, weights, 0, 0, 0, 0, 4, 4, 4, 4);
+                const Lanes far = out * __builtin_shufflevector(weights, weights, 1, 1, 1, 1, 5, 5, 5, 5);
+                draw(line + steps[u].offset, low(near), low(far));
+                draw(line + steps[u + 1].offset, high(near), high(far));
+            } else {
+                // Along y a step's two pixels lie side by side: one vector adds to both.
+                float *p0 = line + steps[u].offset, *p1 = line + steps[u + 1].offset;
+                Lanes a, b;
+                std::memcpy(&a, p0, sizeof a);
+                a += __builtin_shufflevector(out, out, 0, 1, 2, 3, 0, 1, 2, 3) *
+                     __builtin_shufflevector(weights, weights, 0, 0, 0, 0, 1, 1, 1, 1);
+                std::memcpy(p0, &a, sizeof a);
+                std::memcpy(&b, p1, sizeof b);
+                b += __builtin_shufflevector(out, out, 4, 5, 6, 7, 4, 5, 6, 7) *
+                     __builtin_shufflevector(weights, weights, 4, 4, 4, 4, 5, 5, 5, 5);
+                std::memcpy(p1, &b, sizeof b);
+            }
             value2 += slope2;
             if constexpr (Rainbow) {
                 waveRe2 += waveSlopeRe2;
