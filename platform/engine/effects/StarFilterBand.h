@@ -78,6 +78,12 @@ public:
         for (int64_t b = (x0 + 1) >> kBlockShift; b <= (x1 + 1) >> kBlockShift; ++b)
             std::memset(&m_touched[size_t(b * (m_rows + 3) + row0 + 1)], 1, size_t(row1 - row0 + 1));
     }
+    // Rows [row0, row1) were read and left dark by the caller: nothing there to clear.
+    void forgetRows(int64_t row0, int64_t row1)
+    {
+        for (int64_t b = 0; b < m_blocks; ++b)
+            std::memset(&m_touched[size_t(b * (m_rows + 3) + row0 + 1)], 0, size_t(row1 - row0));
+    }
     bool touched(int64_t row, int64_t block) const { return m_touched[size_t(block * (m_rows + 3) + row + 1)] != 0; }
     // Image columns [first, last) of a block.
     int64_t blockFirst(int64_t block) const { return std::max<int64_t>(0, (block << kBlockShift) - 1); }

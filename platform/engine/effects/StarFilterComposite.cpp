@@ -17,15 +17,17 @@ template <typename T>
 struct RowPointers {
     const T *in[3];
     T *out[3];
-    const float *rays;     // null where no ray reaches
+    float *rays;           // the band's light, left dark once read
     const float *upper[3]; // null where the row has no halo
     const float *lower[3];
 };
 
-// Eight pixels of four floats as three channels.
-inline void deinterleave(const float *p, Lanes rgb[3])
+// Eight pixels of four floats as three channels, leaving them dark.
+inline void takeLight(float *p, Lanes rgb[3])
 {
     const Lanes q0 = loadFloats(p), q1 = loadFloats(p + 8), q2 = loadFloats(p + 16), q3 = loadFloats(p + 24);
+    for (int i = 0; i < 32; i += 8)
+        storeFloats(p + i, Lanes{});
     const Lanes rg01 = __builtin_shufflevector(q0, q1, 0, 4, 8, 12, 1, 5, 9, 13);
     const Lanes rg23 = __builtin_shufflevector(q2, q3, 0, 4, 8, 12, 1, 5, 9, 13);
     const Lanes b01 = __builtin_shufflevector(q0, q1, 2, 6, 10, 14, 3, 7, 11, 15);
@@ -42,7 +44,7 @@ inline void compositeChunk(Isa isa, const RowPointers<T> &p, int64_t x, bool ray
     constexpr float top = lanes::top<T>();
     Lanes light[3] = {Lanes{}, Lanes{}, Lanes{}};
     if (rays)
-        deinterleave(p.rays + x * 4, light);
+        takeLight(p.rays + x * 4, light);
     for (int ch = 0; ch < 3; ++ch) {
         if (p.upper[0]) {
             const Lanes a = loadFloats(p.upper[ch] + x);
@@ -64,8 +66,10 @@ void compositeTail(Isa isa, const RowPointers<T> &p, int64_t x, int64_t n, bool 
     T in[3][8] = {}, out[3][8];
     float light[32] = {}, upper[3][8] = {}, lower[3][8] = {};
     RowPointers<T> local{{in[0], in[1], in[2]}, {out[0], out[1], out[2]}, light, {}, {}};
-    if (rays)
+    if (rays) {
         std::memcpy(light, p.rays + x * 4, size_t(n) * 4 * sizeof(float));
+        std::memset(p.rays + x * 4, 0, size_t(n) * 4 * sizeof(float));
+    }
     for (int ch = 0; ch < 3; ++ch) {
         std::memcpy(in[ch], p.in[ch] + x, size_t(n) * sizeof(T));
         if (p.upper[0]) {
@@ -116,7 +120,7 @@ void StarFilterComposite::spreadPair(int64_t gridRow, const SpreadRow *&upper, c
 }
 
 template <typename Isa, typename T>
-void StarFilterComposite::compositeRows(Isa isa, const StarFilterBand &band)
+void StarFilterComposite::compositeRows(Isa isa, StarFilterBand &band)
 {
     const int64_t width = band.width();
     for (int64_t r = 0; r < band.rows(); ++r) {
@@ -127,6 +131,9 @@ void StarFilterComposite::compositeRows(Isa isa, const StarFilterBand &band)
             p.out[ch] = rowOf<T>(m_output, ch, y);
         }
         p.rays = band.pixel(r, 0);
+        // Rays beside the picture fall on the guard columns, which are never shown.
+        storeColour(band.pixel(r, -1), StarColour{});
+        storeColour(band.pixel(r, width), StarColour{});
         int64_t gridRow = 0;
         float weight = 0;
         const uint8_t *upperLit = nullptr, *lowerLit = nullptr;
@@ -169,11 +176,12 @@ void StarFilterComposite::compositeRows(Isa isa, const StarFilterBand &band)
     }
 }
 
-void StarFilterComposite::compositeBand(const StarFilterBand &band)
+void StarFilterComposite::compositeBand(StarFilterBand &band)
 {
     withBestIsa([&](auto isa) {
         withSamples(m_input, [&](auto tag) { compositeRows<decltype(isa), decltype(tag)>(isa, band); });
     });
+    band.forgetRows(0, band.rows());
 }
 
 } // namespace hvengine

@@ -22,7 +22,9 @@ public:
     // Without a grid (null) the band holds all the light.
     StarFilterComposite(const HVPImage *input, HVPImage *output, const StarFilterHalo *grid, bool keepPhoto);
 
-    void compositeBand(const StarFilterBand &band);
+    // Takes the band's light: the rows it lays over the photo are left dark, cleared while in
+    // cache rather than fetched again to be cleared for the next band.
+    void compositeBand(StarFilterBand &band);
 
 private:
     struct SpreadRow {
@@ -35,7 +37,7 @@ private:
     void spreadPair(int64_t gridRow, const SpreadRow *&upper, const SpreadRow *&lower);
     void spread(SpreadRow &row, int64_t gridRow);
     template <typename Isa, typename T>
-    void compositeRows(Isa isa, const StarFilterBand &band);
+    void compositeRows(Isa isa, StarFilterBand &band);
 
     const HVPImage *m_input;
     HVPImage *m_output;
