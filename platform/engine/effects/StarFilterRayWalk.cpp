@@ -178,16 +178,16 @@ inline void StarFilterRayWalk::drawRun(float *line, int64_t second, const StarFi
                 draw(line + steps[u + 1].offset, high(near), high(far));
             } else {
                 // Along y a step's two pixels lie side by side: one vector adds to both.
-                float *p0 = line + steps[u].offset, *p1 = line + steps[u + 1].offset;
-                Lanes a, b;
-                std::memcpy(&a, p0, sizeof a);
-                a += __builtin_shufflevector(out, out, 0, 1, 2, 3, 0, 1, 2, 3) *
-                     __builtin_shufflevector(weights, weights, 0, 0, 0, 0, 1, 1, 1, 1);
-                std::memcpy(p0, &a, sizeof a);
-                std::memcpy(&b, p1, sizeof b);
-                b += __builtin_shufflevector(out, out, 4, 5, 6, 7, 4, 5, 6, 7) *
-                     __builtin_shufflevector(weights, weights, 4, 4, 4, 4, 5, 5, 5, 5);
-                std::memcpy(p1, &b, sizeof b);
+                const auto add = [](float *p, Lanes light) {
+                    Lanes v;
+                    std::memcpy(&v, p, sizeof v);
+                    v += light;
+                    std::memcpy(p, &v, sizeof v);
+                };
+                add(line + steps[u].offset, __builtin_shufflevector(out, out, 0, 1, 2, 3, 0, 1, 2, 3) *
+                                                __builtin_shufflevector(weights, weights, 0, 0, 0, 0, 1, 1, 1, 1));
+                add(line + steps[u + 1].offset, __builtin_shufflevector(out, out, 4, 5, 6, 7, 4, 5, 6, 7) *
+                                                    __builtin_shufflevector(weights, weights, 4, 4, 4, 4, 5, 5, 5, 5));
             }
             value2 += slope2;
             if constexpr (Rainbow) {
