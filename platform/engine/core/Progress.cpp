@@ -10,21 +10,21 @@
 
 namespace hvengine {
 
-namespace {
-constexpr auto kReportInterval = std::chrono::milliseconds(8);
-
+namespace detail {
 // One batch of chunks shared by the caller and the workers.
 struct Batch {
-    const std::function<void(int64_t, int64_t)> *body = nullptr;
+    const std::function<void(int64_t, int64_t, const ChunkProgress &)> *body = nullptr;
     int64_t count = 0;
     int64_t chunk = 1;
+    double from = 0.0, to = 1.0; // the caller's progress scale
     std::atomic<int64_t> next{0};
     std::atomic<int64_t> done{0};
     std::atomic<bool> cancel{false};
     std::atomic<int> active{0};
 
-    // Runs chunks until none is left or the batch is cancelled; false when nothing was left.
-    bool runOne()
+    // Runs one chunk unless none is left or the batch is cancelled; false when none ran. The
+    // caller passes its progress, which its chunks may report through; workers pass null.
+    bool runOne(Progress *caller)
     {
         if (cancel.load(std::memory_order_relaxed))
             return false;
@@ -32,11 +32,22 @@ struct Batch {
         if (first >= count)
             return false;
         const int64_t last = std::min(count, first + chunk);
-        (*body)(first, last);
+        (*body)(first, last, ChunkProgress(*this, caller, first, last));
         done.fetch_add(last - first);
         return true;
     }
+
+    // How far the batch has come on the caller's scale, with `extra` chunks' worth more.
+    double fraction(double extra = 0.0) const
+    {
+        return from + (to - from) * (double(done.load()) + extra) / double(count);
+    }
 };
+} // namespace detail
+
+namespace {
+using detail::Batch;
+constexpr auto kReportInterval = std::chrono::milliseconds(8);
 
 class Pool
 {
@@ -112,7 +123,7 @@ private:
                 batch = m_batch;
                 batch->active.fetch_add(1);
             }
-            while (batch->runOne()) {
+            while (batch->runOne(nullptr)) {
             }
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
@@ -167,8 +178,31 @@ int threadCount()
     return Pool::instance().workers() + 1;
 }
 
+ChunkProgress::ChunkProgress(detail::Batch &batch, Progress *caller, int64_t first, int64_t last)
+    : m_batch(batch), m_caller(caller), m_chunkSize(double(last - first))
+{
+}
+
+bool ChunkProgress::operator()(double partDone) const
+{
+    if (m_batch.cancel.load(std::memory_order_relaxed))
+        return false;
+    if (!m_caller || m_caller->report(m_batch.fraction(std::clamp(partDone, 0.0, 1.0) * m_chunkSize)))
+        return true;
+    m_batch.cancel.store(true);
+    return false;
+}
+
 bool parallelFor(Progress &progress, int64_t count, const std::function<void(int64_t, int64_t)> &body, double from,
                  double to)
+{
+    return parallelFor(
+        progress, count, [&body](int64_t first, int64_t last, const ChunkProgress &) { body(first, last); }, from,
+        to);
+}
+
+bool parallelFor(Progress &progress, int64_t count,
+                 const std::function<void(int64_t, int64_t, const ChunkProgress &)> &body, double from, double to)
 {
     if (progress.stopped())
         return false;
@@ -179,6 +213,8 @@ bool parallelFor(Progress &progress, int64_t count, const std::function<void(int
     Batch batch;
     batch.body = &body;
     batch.count = count;
+    batch.from = from;
+    batch.to = to;
     // Many small chunks: the caller reports between them and a stop is seen within one chunk.
     batch.chunk = std::max<int64_t>(1, count / (64 * (pool.workers() + 1)));
 
@@ -186,15 +222,15 @@ bool parallelFor(Progress &progress, int64_t count, const std::function<void(int
     if (threaded)
         pool.start(&batch);
     bool going = true;
-    while (going && batch.runOne())
-        going = progress.report(from + (to - from) * double(batch.done.load()) / double(count));
+    while (going && batch.runOne(&progress))
+        going = progress.report(batch.fraction());
     if (!going)
         batch.cancel.store(true);
     if (threaded) {
         // Workers may still be inside their last chunks; keep the callback's pace meanwhile.
         while (going && batch.done.load() < count && !batch.cancel.load()) {
             pool.waitForChunks(&batch, std::chrono::milliseconds(2));
-            going = progress.report(from + (to - from) * double(batch.done.load()) / double(count));
+            going = progress.report(batch.fraction());
             if (!going)
                 batch.cancel.store(true);
         }
