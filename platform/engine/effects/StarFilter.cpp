@@ -132,10 +132,12 @@ bool StarFilter::render(Progress &progress, HVPImage *output)
     const int64_t strips = (bands + bandsPerStrip - 1) / bandsPerStrip;
     return parallelFor(
         progress, strips,
-        [&](int64_t first, int64_t last) {
+        [&](int64_t first, int64_t last, const ChunkProgress &chunkProgress) {
             StarFilterBand &band = bandFor(width);
             StarFilterComposite composite(m_input, output, stamped ? nullptr : &halo,
                                           m_settings.outputType() == StarFilterSettings::Combined);
+            // A strip of crowded bands takes tens of milliseconds: progress after every band.
+            const int64_t bandsInChunk = std::min(bands, last * bandsPerStrip) - first * bandsPerStrip;
             for (int64_t s = first; s < last; ++s) {
                 const int64_t firstBand = s * bandsPerStrip, endBand = std::min(bands, firstBand + bandsPerStrip);
                 StarFilterRayStrip strip(rays, firstBand * kBandRows);
@@ -149,6 +151,8 @@ bool StarFilter::render(Progress &progress, HVPImage *output)
                     if (stamped)
                         stamp.render(band);
                     composite.compositeBand(band);
+                    if (!chunkProgress(double(b + 1 - first * bandsPerStrip) / double(bandsInChunk)))
+                        return;
                 }
             }
         },

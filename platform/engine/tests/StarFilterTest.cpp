@@ -668,17 +668,19 @@ void StarFilterTest::stopsWhenAskedAndLeavesNothingBehind()
     QFETCH(float, length);
     // Big enough that the run reaches its first progress report on a fast machine.
     TestImage in(HVP_LAYOUT_RGB8, 3000, 2000, [](int x, int y, int) { return (x * 7 + y * 13) % 97 == 0 ? 255 : 20; });
+    Look look;
+    look.length = length;
+    look.rainbow = 0.5f;
+    look.glow = 0.5f;
+    look.ring = 0.5f;
+    TestImage before = TestImage::empty();
+    QCOMPARE(star(in.get(), before.get(), look), 1);
     for (int stopAfter : {1, 2, 3}) {
         Stopper stopper;
         stopper.stopAfter = stopAfter;
         stopper.pause = std::chrono::milliseconds(20);
         HVEngineProgress progress{100000, 100000, &Stopper::callback, &stopper, 0};
         TestImage out = TestImage::empty();
-        Look look;
-        look.length = length;
-        look.rainbow = 0.5f;
-        look.glow = 0.5f;
-        look.ring = 0.5f;
         QCOMPARE(star(in.get(), out.get(), look, nullptr, &progress), 0);
         // Asked once to stop, the run asks nothing more and leaves the output empty.
         QCOMPARE(stopper.calls, stopAfter);
@@ -687,6 +689,10 @@ void StarFilterTest::stopsWhenAskedAndLeavesNothingBehind()
         QVERIFY(!out->plane0);
         QVERIFY(!out->reserved);
     }
+    // Runs stopped halfway through their bands leave no light behind for the next run.
+    TestImage after = TestImage::empty();
+    QCOMPARE(star(in.get(), after.get(), look), 1);
+    QCOMPARE(after.maxDifference(before), 0.0);
 }
 
 void StarFilterTest::stopLeavesAnEarlierOutputUntouched()
