@@ -190,7 +190,7 @@ bool BokehBlur::convolve(Progress &progress, int64_t width, int64_t height, cons
     const std::vector<char> reached = widened(wanted, r);
     return parallelFor(
         progress, (h + band - 1) / band,
-        [&](int64_t b0, int64_t b1) {
+        [&](int64_t b0, int64_t b1, const ChunkProgress &chunk) {
             const int64_t y0 = b0 * band, y1 = std::min(h, b1 * band);
             if (std::find(wanted.begin() + y0, wanted.begin() + y1, char(1)) == wanted.begin() + y1)
                 return;
@@ -228,6 +228,9 @@ bool BokehBlur::convolve(Progress &progress, int64_t width, int64_t height, cons
                     base += means[size_t(std::clamp<int64_t>(y + dy, 0, h - 1) - s0)] * m_rowWeights[size_t(dy + r)];
                 weightedRowSum(out.data(), base, rows.data(), steps.data(), int(rows.size()), w);
                 sink(y, out.data());
+                // A band of a wide aperture's many taps takes tens of milliseconds.
+                if (!chunk(double(y + 1 - y0) / double(y1 - y0)))
+                    return;
             }
         },
         from, to);

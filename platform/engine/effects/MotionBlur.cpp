@@ -43,7 +43,10 @@ public:
 
     int64_t strips() const { return (m_u + kStrip - 1) / kStrip; }
 
-    void run(int64_t strip) const
+    // Smears one strip, telling planeDone(part) how much of it is done after each plane; a
+    // false answer ends it there.
+    template <typename PlaneDone>
+    bool run(int64_t strip, const PlaneDone &planeDone) const
     {
         const int64_t u0 = strip * kStrip, u1 = std::min(m_u, u0 + kStrip);
         const int64_t ua = u0 - m_margin, width = u1 - u0 + 2 * m_margin;
@@ -96,7 +99,10 @@ public:
                 std::copy(line.begin(), line.end(), s);
             }
             write(p, u0, u1, ua, j0, width, sheared, back, backFraction);
+            if (!planeDone(double(p + 1) / double(planes)))
+                return false;
         }
+        return true;
     }
 
 private:
@@ -149,9 +155,15 @@ bool smearLinear(Progress &progress, const HVPImage *input, HVPImage *output, fl
         auto go = [&](const auto &smear) {
             return parallelFor(
                 progress, smear.strips(),
-                [&](int64_t s0, int64_t s1) {
-                    for (int64_t s = s0; s < s1; ++s)
-                        smear.run(s);
+                [&](int64_t s0, int64_t s1, const ChunkProgress &chunk) {
+                    // A strip of a large picture takes tens of milliseconds: progress after each plane.
+                    for (int64_t s = s0; s < s1; ++s) {
+                        const auto planeDone = [&](double part) {
+                            return chunk((double(s - s0) + part) / double(s1 - s0));
+                        };
+                        if (!smear.run(s, planeDone))
+                            return;
+                    }
                 },
                 0.0, 1.0);
         };
