@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 #include "EngineStatus.h"
@@ -36,6 +37,28 @@ StarFilterBand &bandFor(int64_t width)
 }
 
 bool isEmptyRecord(const HVPImage *image) { return image->width == 0 && image->height == 0 && !image->plane0; }
+
+// The strips of `stripRows` rows, those with the most ray steps first. The cores take strips in
+// this order, so the last ones left are light and no core waits long for another at the end;
+// in a photo the lights crowd where the streets are, often in one part of the picture.
+std::vector<int64_t> stripsByWork(const StarFilterRays &rays, int64_t stripRows, int64_t strips)
+{
+    const std::vector<double> steps = rays.stepsPerRow();
+    std::vector<double> work(size_t(strips), 0.0);
+    for (size_t y = 0; y < steps.size(); ++y)
+        work[y / size_t(stripRows)] += steps[y];
+    // In eighths of the most: strips of about the same work keep their order down the picture (a
+    // mixed order of equal strips, as with rays across the whole picture, measured no faster).
+    const double most = *std::max_element(work.begin(), work.end());
+    std::vector<int> level(work.size());
+    for (size_t i = 0; i < work.size(); ++i)
+        level[i] = most > 0 ? int(std::lround(8.0 * work[i] / most)) : 0;
+    std::vector<int64_t> order(static_cast<size_t>(strips));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int64_t a, int64_t b) { return level[size_t(a)] > level[size_t(b)]; });
+    return order;
+}
 } // namespace
 
 StarFilter::StarFilter(const HVPImage *input, const HVPImage *mask, const StarFilterSettings &settings)
@@ -130,6 +153,7 @@ bool StarFilter::render(Progress &progress, HVPImage *output)
     const int64_t bands = (height + kBandRows - 1) / kBandRows;
     const int64_t bandsPerStrip = std::max<int64_t>(kFewestBandsPerStrip, bands / (8 * threadCount()));
     const int64_t strips = (bands + bandsPerStrip - 1) / bandsPerStrip;
+    const std::vector<int64_t> order = stripsByWork(rays, bandsPerStrip * kBandRows, strips);
     return parallelFor(
         progress, strips,
         [&](int64_t first, int64_t last, const ChunkProgress &chunkProgress) {
@@ -137,9 +161,17 @@ bool StarFilter::render(Progress &progress, HVPImage *output)
             StarFilterComposite composite(m_input, output, stamped ? nullptr : &halo,
                                           m_settings.outputType() == StarFilterSettings::Combined);
             // A strip of crowded bands takes tens of milliseconds: progress after every band.
-            const int64_t bandsInChunk = std::min(bands, last * bandsPerStrip) - first * bandsPerStrip;
-            for (int64_t s = first; s < last; ++s) {
-                const int64_t firstBand = s * bandsPerStrip, endBand = std::min(bands, firstBand + bandsPerStrip);
+            auto bandsOf = [&](int64_t i, int64_t &firstBand, int64_t &endBand) {
+                firstBand = order[size_t(i)] * bandsPerStrip;
+                endBand = std::min(bands, firstBand + bandsPerStrip);
+            };
+            int64_t bandsInChunk = 0, bandsDone = 0, firstBand = 0, endBand = 0;
+            for (int64_t i = first; i < last; ++i) {
+                bandsOf(i, firstBand, endBand);
+                bandsInChunk += endBand - firstBand;
+            }
+            for (int64_t i = first; i < last; ++i) {
+                bandsOf(i, firstBand, endBand);
                 StarFilterRayStrip strip(rays, firstBand * kBandRows);
                 for (int64_t b = firstBand; b < endBand; ++b) {
                     const int64_t rows = std::min(kBandRows, height - b * kBandRows);
@@ -151,7 +183,7 @@ bool StarFilter::render(Progress &progress, HVPImage *output)
                     if (stamped)
                         stamp.render(band);
                     composite.compositeBand(band);
-                    if (!chunkProgress(double(b + 1 - first * bandsPerStrip) / double(bandsInChunk)))
+                    if (!chunkProgress(double(++bandsDone) / double(bandsInChunk)))
                         return;
                 }
             }

@@ -287,6 +287,26 @@ void StarFilterRays::fillSteps(Direction &d) const
     }
 }
 
+std::vector<double> StarFilterRays::stepsPerRow() const
+{
+    // Each line adds its share to its rows through a difference array: a pass over the lines
+    // and one over the rows.
+    std::vector<double> change(size_t(m_height) + 1, 0.0);
+    for (const Direction &d : m_directions)
+        for (const Line &line : d.lines) {
+            const int64_t first = std::clamp<int64_t>(line.rowFirst, 0, m_height - 1);
+            const int64_t last = std::clamp<int64_t>(line.rowLast, 0, m_height - 1);
+            const double share = double(line.uLast - line.uFirst + 1) / double(last - first + 1);
+            change[size_t(first)] += share;
+            change[size_t(last + 1)] -= share;
+        }
+    std::vector<double> steps(static_cast<size_t>(m_height));
+    double running = 0.0;
+    for (int64_t y = 0; y < m_height; ++y)
+        steps[size_t(y)] = running += change[size_t(y)];
+    return steps;
+}
+
 void StarFilterRays::prepareDirection(size_t i, const std::vector<StarLight> &lights)
 {
     fillSteps(m_directions[i]);

@@ -25,6 +25,9 @@ public:
     void prepareDirection(size_t i, const std::vector<StarLight> &lights);
 
     const std::vector<StarFilterRayDirection> &directions() const { return m_directions; }
+    // Where the walks' work lies: per row of the output, the steps of the lines crossing it, each
+    // line's steps spread evenly over its rows.
+    std::vector<double> stepsPerRow() const;
     float rainbow() const { return m_rainbow; }
 
 private:
