@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 #include "EngineStatus.h"
@@ -161,17 +162,15 @@ bool StarFilter::render(Progress &progress, HVPImage *output)
             StarFilterComposite composite(m_input, output, stamped ? nullptr : &halo,
                                           m_settings.outputType() == StarFilterSettings::Combined);
             // A strip of crowded bands takes tens of milliseconds: progress after every band.
-            auto bandsOf = [&](int64_t i, int64_t &firstBand, int64_t &endBand) {
-                firstBand = order[size_t(i)] * bandsPerStrip;
-                endBand = std::min(bands, firstBand + bandsPerStrip);
+            const auto bandsOf = [&](int64_t i) {
+                const int64_t firstBand = order[size_t(i)] * bandsPerStrip;
+                return std::make_pair(firstBand, std::min(bands, firstBand + bandsPerStrip));
             };
-            int64_t bandsInChunk = 0, bandsDone = 0, firstBand = 0, endBand = 0;
+            int64_t bandsInChunk = 0, bandsDone = 0;
+            for (int64_t i = first; i < last; ++i)
+                bandsInChunk += bandsOf(i).second - bandsOf(i).first;
             for (int64_t i = first; i < last; ++i) {
-                bandsOf(i, firstBand, endBand);
-                bandsInChunk += endBand - firstBand;
-            }
-            for (int64_t i = first; i < last; ++i) {
-                bandsOf(i, firstBand, endBand);
+                const auto [firstBand, endBand] = bandsOf(i);
                 StarFilterRayStrip strip(rays, firstBand * kBandRows);
                 for (int64_t b = firstBand; b < endBand; ++b) {
                     const int64_t rows = std::min(kBandRows, height - b * kBandRows);
