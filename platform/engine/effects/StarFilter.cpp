@@ -167,8 +167,10 @@ bool StarFilter::render(Progress &progress, HVPImage *output)
                 return std::make_pair(firstBand, std::min(bands, firstBand + bandsPerStrip));
             };
             int64_t bandsInChunk = 0, bandsDone = 0;
-            for (int64_t i = first; i < last; ++i)
-                bandsInChunk += bandsOf(i).second - bandsOf(i).first;
+            for (int64_t i = first; i < last; ++i) {
+                const auto [firstBand, endBand] = bandsOf(i);
+                bandsInChunk += endBand - firstBand;
+            }
             for (int64_t i = first; i < last; ++i) {
                 const auto [firstBand, endBand] = bandsOf(i);
                 StarFilterRayStrip strip(rays, firstBand * kBandRows);
